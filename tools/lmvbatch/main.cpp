@@ -189,8 +189,8 @@ int applyLevels(Theatre& t, const Options& o) {
     int highest = 0;
     for (const Level& l : levels.levels)
       highest = l.channel + 1 > highest ? l.channel + 1 : highest;
-    if (highest > t.dmxBufferSize) t.resizeDmxBuffer((highest + 511) / 512 * 512);
-    for (const Level& l : levels.levels) t.dmxBuffer[size_t(l.channel)] = uint8_t(l.value);
+    if (highest > t.dmxBuffer.size()) t.resizeDmxBuffer((highest + 511) / 512 * 512);
+    for (const Level& l : levels.levels) t.dmxBuffer.set(l.channel, uint8_t(l.value));
   }
   ManualClock clock;
   clock.set(int64_t(o.time * 1000 + 0.5));
