@@ -90,7 +90,13 @@ long TermiosSerialPort::read(uint8_t* into, size_t most) {
   if (fd < 0) return -1;
   if (most == 0) return 0;
   ssize_t n = ::read(fd, into, most);
-  if (n >= 0) return long(n);
+  if (n > 0) return long(n);
+  if (n == 0) {
+    // A terminal whose other end went away reads as empty; only the hang-up tells.
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) return -1;
+    return 0;
+  }
   if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
   return -1;
 }
