@@ -244,15 +244,16 @@ TEST_F(SerialLink, ReadAndWriteFailures) {
   EXPECT_EQ(line->written, bytes({0x15}));
   line->readFails = false;
 
-  // The device is gone: the port cannot be opened again; each frame tries once more.
+  // The device is gone: a bad frame's reopen fails, and each later frame tries once more.
+  attend();
   line->openResult = SerialOpen::badHandle;
-  link->openPort();
-  EXPECT_EQ(link->state(), LinkClosed);
   log.clear();
+  send(bytes({'K', 'O', 'R', 'V', 'A', 'L', 'I', 'Z'}));
+  EXPECT_EQ(link->state(), LinkClosed);
   link->receive();
   link->receive();
   EXPECT_EQ(std::count(log.messages.begin(), log.messages.end(), "Serial comm Bad Handle error"),
-            2);
+            3);
   line->openResult = SerialOpen::badSetState;
   link->receive();
   EXPECT_TRUE(log.contains("Serial comm Bad SetCommState error"));
