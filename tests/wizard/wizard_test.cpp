@@ -392,7 +392,7 @@ TEST(Wizard, ClosingWithUnsavedChangesAsksAndApplyOpensTheSaveDialog) {
   EXPECT_FALSE(w.close());
   EXPECT_TRUE(w.isVisible());
 
-  std::string target = rig.extensions + "saved.lmv";
+  std::string target = rig.extensions + "wiztest.lmv";  // the name proposed
   QString folder, name, titles;
   onModal([&](QWidget* d) {
     titles = d->windowTitle();
@@ -402,8 +402,7 @@ TEST(Wizard, ClosingWithUnsavedChangesAsksAndApplyOpensTheSaveDialog) {
       titles += "|" + s->windowTitle();
       folder = files->directory().absolutePath() + "/";
       name = files->selectedFiles().value(0).section('/', -1);
-      files->selectFile(QString::fromStdString(target));
-      static_cast<QDialog*>(files)->accept();
+      static_cast<QDialog*>(files)->done(QDialog::Accepted);
     });
     click(d, "Apply the changes, continue action");
   });
