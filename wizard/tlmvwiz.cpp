@@ -154,9 +154,11 @@ void TlmvWiz::buildUi() {
   for (int i = 0; i < 4; ++i) {
     channelBoxes[i] = new TextSpin(1, 512, this);
     channelBoxes[i]->setObjectName(QString("Channels%1").arg(i + 1));
+    channelBoxes[i]->setMinimumWidth(64);
     channelRow->addWidget(channelBoxes[i]);
     connect(channelBoxes[i], &TextSpin::edited, this, &TlmvWiz::markPending);
   }
+  channelRow->addStretch(1);
   form->addRow("Channels", channelRow);
   panel->addLayout(form);
   maskRow = new QWidget(this);
@@ -214,6 +216,7 @@ void TlmvWiz::buildUi() {
   auto* ifRow = new QHBoxLayout(ifGroup);
   ifChannel = new TextSpin(1, 512, ifGroup);
   ifChannel->setObjectName("Channel");
+  ifChannel->setMinimumWidth(64);
   minBox = new QLineEdit(ifGroup);
   minBox->setObjectName("Min");
   maxBox = new QLineEdit(ifGroup);
