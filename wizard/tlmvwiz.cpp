@@ -352,8 +352,12 @@ void TlmvWiz::loadLibrary() {
   int64_t t = 0;
   if (!lastWriteTime(fixtureFolder, t))
     notes << QString("personality folder %1 not found").arg(q(fixtureFolder));
-  else if (listFiles(fixtureFolder, "*.r20").empty())
+  else if (size_t files = listFiles(fixtureFolder, "*.r20").size(); files == 0)
     notes << QString("no .r20 files in %1").arg(q(fixtureFolder));
+  else if (int(files) > fixtureBox->count())
+    notes << QString("%1 of %2 .r20 files not read (unreadable or without a DEVICE line)")
+                 .arg(int(files) - fixtureBox->count())
+                 .arg(files);
   if (!lastWriteTime(extensionFolder, t))
     notes << QString("extension folder %1 not found").arg(q(extensionFolder));
   if (problems)

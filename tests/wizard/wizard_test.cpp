@@ -507,7 +507,9 @@ TEST(Wizard, MissingAndBrokenFoldersStartWithWhatCouldBeRead) {
   writeFile(rig.extensions + "zz.lmv", "Device WizTest\nChanRef Nothing\n Mapping x\nEnd\n");
   TlmvWiz& w = rig.open();
   EXPECT_EQ(w.findChild<QComboBox*>("Name of fixture")->count(), 1);
-  EXPECT_TRUE(w.status().startsWith("Loading fixtures from disk done")) << w.status().toStdString();
+  EXPECT_TRUE(w.status().startsWith("Loading fixtures from disk done - 1 of 2 .r20 files not read"))
+      << w.status().toStdString();
+  EXPECT_TRUE(w.status().contains("problem(s) in the files")) << w.status().toStdString();
 
   // New paths through Enter: a folder without personalities gives an empty list.
   type(&w, "Path to .r20 files", QString::fromStdString(rig.dir.file("none")));
@@ -573,6 +575,22 @@ TEST(WizardText, WheelNamesThatWouldNotReadBackAreWrittenAsNumbers) {
                       "    Mapping 20 29 Green\n"),
             std::string::npos)
       << text;
+}
+
+TEST(WizardText, SelectorRangesAreWrittenWithTheirCondition) {
+  FixtureEntry e;
+  DmxSpec* s = e.ensureAttribute(kGobo1Rotate)->specFor(ModeValue, 1, nullptr, 255, 1, 0);
+  s->addRange(0, 255, 360.0 / 255, 0);
+  s->ranges[0].selectChannel = 4;
+  s->ranges[0].selLow = 0;
+  s->ranges[0].selHigh = 127;
+  TempDir dir("wizsel");
+  ASSERT_TRUE(writeExtensionFile(dir.file("s.lmv"), e, WizardTables{}));
+  EXPECT_NE(readFile(dir.file("s.lmv"))
+                .find("ChanRef Gobo 1 Rotate\n    Lmvmode Value\n    UseBits 1 2 3 4 5 6 7 8\n"
+                      "    DmxOffset 1\n    Mapping if 5 0 127 0 255 0.000000 360.000000\nEnd\n"),
+            std::string::npos)
+      << readFile(dir.file("s.lmv"));
 }
 
 TEST(WizardText, BytesPlacedAwayFromTheirDefaultAreListed) {
