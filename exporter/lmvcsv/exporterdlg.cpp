@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -10,11 +11,21 @@ namespace lmv::exporter {
 
 namespace {
 
-// The dialog is laid out in dialog units of an 8-point font: 1.5 pixels across and
-// 1.625 pixels down for each unit.
-QRect units(int x, int y, int w, int h) {
-  return QRect(x * 3 / 2, y * 13 / 8, w * 3 / 2, h * 13 / 8);
-}
+// The dialog is laid out in dialog units, which follow the font as on the console's desktop:
+// a quarter of the average character width across, an eighth of the line height down.
+struct DialogUnits {
+  explicit DialogUnits(const QFont& font) {
+    QFontMetricsF m(font);
+    across = m.horizontalAdvance(
+                 QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+             52.0 / 4.0;
+    down = m.height() / 8.0;
+  }
+  QRect operator()(int x, int y, int w, int h) const {
+    return QRect(qRound(x * across), qRound(y * down), qRound(w * across), qRound(h * down));
+  }
+  double across, down;
+};
 
 QPushButton* button(QWidget* parent, const char* name, const char* text, QRect at) {
   auto* b = new QPushButton(QString::fromLatin1(text), parent);
@@ -28,6 +39,7 @@ QPushButton* button(QWidget* parent, const char* name, const char* text, QRect a
 
 CExporterDlg::CExporterDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Lmv csv file exporter"));
+  const DialogUnits units(font());
   setFixedSize(units(0, 0, 275, 90).size());
   auto* load = button(this, "loadShowBtn", "Load Show", units(30, 37, 50, 14));
   auto* exportBtn = button(this, "exportCsvBtn", "Export CSV File", units(107, 37, 57, 14));

@@ -365,3 +365,54 @@ TEST(ShowMalformed, LegacyCountBeyondItsBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damage in random places (links, types, counts, cut ends) of each kind of show: every load
+// and export ends with a report or a message, never a read outside the files.
+TEST(ShowMalformed, RandomDamageEndsWithAReportOrAMessage) {
+  lmv::test::TempDir dir("fuzz");
+  const lmv::test::ShowFiles shows[] = {vantelRig(), morvelRig("Morvel 2.0"), legacyRig()};
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  int reports = 0, messages = 0;
+  for (int round = 0; round < 120; ++round) {
+    const ShowFiles& s = shows[round % 3];
+    std::vector<uint8_t> kor = s.kor.b, bytes = s.pool();
+    std::vector<size_t> heads = s.offsets();
+    for (int i = 0; i < 4; ++i) {
+      // Mostly block headers and the starts of block data, where the structure lives.
+      size_t at =
+          next(2) ? heads[next(uint32_t(heads.size()))] + next(40) : next(uint32_t(bytes.size()));
+      if (at < bytes.size()) bytes[at] = uint8_t(next(256));
+    }
+    if (next(3) == 0) bytes.resize(next(uint32_t(bytes.size())));
+    if (next(4) == 0) kor.resize(next(uint32_t(kor.size())));
+    std::string folder = dir.file("s" + std::to_string(round));
+    std::filesystem::create_directories(folder);
+    ShowFiles::writeBytes(folder + "/KOR.SYS", kor);
+    ShowFiles::writeBytes(folder + "/MEMPOOL.SYS", bytes);
+    ShowData show;
+    std::string message, text;
+    if (!show.loadShow(folder, message)) {
+      EXPECT_FALSE(message.empty());
+      ++messages;
+      continue;
+    }
+    if (show.reportText("/r/x.csv", text, message)) {
+      EXPECT_EQ(text.rfind(head("/r/x.csv"), 0), 0u);
+      ++reports;
+    } else {
+      EXPECT_TRUE(text.empty());
+      EXPECT_TRUE(!message.empty() || show.showKind == -1);
+      ++messages;
+    }
+  }
+  EXPECT_GT(reports, 0);
+  EXPECT_GT(messages, 0);
+}
+
+}  // namespace
