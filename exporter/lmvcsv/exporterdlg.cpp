@@ -11,7 +11,7 @@ namespace lmv::exporter {
 
 namespace {
 
-// The dialog is laid out in dialog units, which follow the font as on the console's desktop:
+// The dialog is laid out in dialog units, which follow the dialog's font as on Windows:
 // a quarter of the average character width across, an eighth of the line height down.
 struct DialogUnits {
   explicit DialogUnits(const QFont& font) {
