@@ -332,3 +332,24 @@ TEST_F(SerialLink, RandomBytesInEveryState) {
 }
 
 }  // namespace
+
+namespace {
+
+// A frame whose body stops short: the deadline of the body step ends it, the buffer is zeroed
+// and the link waits for a new 'Z'; the half frame is not applied.
+TEST_F(SerialLink, ABodyCutShortTimesOut) {
+  attend();
+  auto frame = encodePlainFrame(std::vector<uint8_t>(1024, 7), 2);
+  frame.resize(frame.size() - 100);
+  send(frame);
+  EXPECT_EQ(link->state(), ReadBody);
+  EXPECT_EQ(theatre.dmxBuffer.at(0), 0);
+  clock.advance(2001);
+  link->receive();
+  EXPECT_TRUE(log.contains("Serial comm Timeout error"));
+  EXPECT_EQ(link->state(), WaitAttention);
+  EXPECT_EQ(link->packets(), 0);
+  EXPECT_TRUE(line->written.empty());
+}
+
+}  // namespace
