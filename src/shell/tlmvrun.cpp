@@ -49,8 +49,8 @@ const char* const kViewButtonNames[9] = {"planView",  "sideView",  "frontView",
                                          "userView1", "userView2", "userView3",
                                          "userView4", "userView5", "userView6"};
 const char* const kStandardViewCaptions[3] = {"Plan", "Side", "Front"};
-const char* const kDmxButtonNames[5] = {"dmxPanelButton1", "dmxPanelButton4", "dmxPanelButton3",
-                                        "dmxPanelButton5", "dmxPanelButton2"};
+const char* const kDmxButtonNames[5] = {"dmxPanelButton1", "dmxPanelButton2", "dmxPanelButton3",
+                                        "dmxPanelButton5", "dmxPanelButton4"};
 // Index into dmxButtons by caption.
 enum DmxButton { Off = 0, Rs232 = 1, Card = 2, Simulator = 3, Tester = 4 };
 const char* const kDmxCaptions[5] = {"Off", "RS232", "Card", "Simulator", "Tester"};
@@ -507,7 +507,7 @@ void TlmvRun::AllFormsCreated() {
     if (run.dmxSource >= 0 && !cl.csv) selectDmxSource(run.dmxSource);
   });
   startupStep(16, [&] {
-    if (!cl.embedded) viewButtonClick(3);
+    if (!cl.embedded) selectViewQuietly(3);
     resizeHandlerOn = true;
   });
   startupStep(17, [&] {
@@ -550,7 +550,17 @@ void TlmvRun::captionChanged(const std::string& caption) {
 }
 
 void TlmvRun::selectFirstUserView() {
-  viewButtonClick(3);
+  selectViewQuietly(3);
+}
+
+// The view that a load or the start-up selects by itself is no change of the user's: a theatre
+// just loaded must not ask "Save changes?".
+void TlmvRun::selectViewQuietly(int index) {
+  Theatre* t = doc.theatre();
+  if (!t) return;
+  const int count = t->modificationCount;
+  viewButtonClick(index);
+  if (doc.theatre() == t) t->modificationCount = count;
 }
 
 void TlmvRun::setViewButtonCaptions(bool fromLoad) {

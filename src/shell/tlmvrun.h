@@ -131,6 +131,7 @@ class TlmvRun : public QMainWindow, private DocumentHost {
   void theatreBuilt(Theatre& theatre, bool loaded) override;
   void captionChanged(const std::string& caption) override;
   void selectFirstUserView() override;
+  void selectViewQuietly(int index);
 
   void buildControls();
   void buildMenus();
