@@ -68,6 +68,12 @@ std::string s(const QString& text) {
   return text.toStdString();
 }
 
+DmxPlatform dmxPlatform(SettingsStore& settings) {
+  DmxPlatform p;
+  p.settings = &settings;
+  return p;
+}
+
 void boxSize(Theatre& t, int box[3]) {
   double size[3] = {0, 0, 0};
   t.walls->size->get(size);
@@ -82,6 +88,7 @@ TlmvRun::TlmvRun(SettingsStore& settings, std::string programFolder, std::vector
       store(settings),
       programDir(std::move(programFolder)),
       arguments(std::move(args)),
+      dmx(dmxPlatform(settings)),
       doc(*this) {
   setObjectName("TlmvRun");
   setWindowTitle(QString("%1 %2").arg(kProductName, kProgramVersion));
@@ -208,7 +215,7 @@ void TlmvRun::buildControls() {
   dmxPanel->setObjectName("dmxPanel");
   dmxPanel->setGeometry(kGroupLeft, 208, kGroupWidth, 84);
   const int dmxPos[5][2] = {{8, 18}, {56, 18}, {8, 38}, {56, 38}, {8, 58}};
-  const int dmxSources[5] = {kDmxOff, kDmxRs232, kDmxCard, kDmxFile, kDmxSimulate};
+  const int dmxSources[5] = {DmxOff, DmxRs232, DmxCard, DmxFile, DmxSimulate};
   for (int i = 0; i < 5; ++i) {
     auto* r = new QRadioButton(kDmxCaptions[i], dmxPanel);
     r->setObjectName(kDmxButtonNames[i]);
@@ -439,6 +446,7 @@ void TlmvRun::AllFormsCreated() {
   startupStep(7, [&] {
     prefsForm.autoLoadDefault = prefs.autoLoadDefault != 0;
     prefsForm.autoCenter = prefs.autoCenterObject != 0;
+    dmx.dmxOptions = prefs.dmxOptions;
     applyDmxOptions();
   });
   startupStep(8, [&] {
@@ -462,7 +470,7 @@ void TlmvRun::AllFormsCreated() {
     if (!cl.fileArgument.empty() && cl.csv) {
       doc.buildEmpty();
       importReport(*doc.theatre(), cl.fileArgument);
-      selectDmxSource(kDmxFile);
+      selectDmxSource(DmxFile);
     } else if (!cl.fileArgument.empty()) {
       doc.load(cl.fileArgument);
     } else if (prefsForm.autoLoadDefault) {
@@ -497,7 +505,9 @@ void TlmvRun::AllFormsCreated() {
   startupStep(15, [&] {
     centerTracker.remember(width(), height());
     groupEditMode = false;
-    dmx.loadSimulatorTable(store);
+    dmx.cardWindowAddress = uint32_t(prefs.cardBaseSegment) * 16;
+    dmx.dmxCardFolder = prefs.folders.dmxCard;
+    dmx.loadSimulatorTable();
     windowMenu1PanelClick();
     drawArea = drawingArea(anchorRect(false), client->width(), client->height(), client->height(),
                            false, cl.embedded);
@@ -595,7 +605,7 @@ void TlmvRun::applyColors() {
 }
 
 void TlmvRun::applyDmxOptions() {
-  const int o = prefs.dmxOptions;
+  const int o = dmx.dmxOptions;
   dmxButtons[Tester]->setVisible(o & kDmxOptionTester);
   dmxButtons[Card]->setEnabled(o & kDmxOptionCard);
   dmxButtons[Rs232]->setEnabled(o & kDmxOptionSerial);
@@ -606,30 +616,30 @@ void TlmvRun::selectDmxSource(int source) {
   int button = Off;
   const char* caption = "&DMX=Off(F5)";
   switch (source) {
-    case kDmxSimulate:
+    case DmxSimulate:
       button = Tester;
       caption = "&DMX=Simulate(F5)";
       break;
-    case kDmxCard:
+    case DmxCard:
       button = Card;
       caption = "&DMX=Card(F5)";
       break;
-    case kDmxRs232:
+    case DmxRs232:
       button = Rs232;
       caption = "&DMX=RS232(F5)";
       break;
-    case kDmxFile:
+    case DmxFile:
       button = Simulator;
       caption = "&DMX=File(F5)";
       break;
     default:
-      source = kDmxOff;
+      source = DmxOff;
       break;
   }
-  dmx.setSource(source);
+  dmx.selectSource(source);
   dmxButtons[button]->setChecked(true);
   menuDmx->setText(caption);
-  menuDmx->setChecked(source != kDmxOff);
+  menuDmx->setChecked(source != DmxOff);
 }
 
 void TlmvRun::applySmoke(int level) {
@@ -704,7 +714,7 @@ void TlmvRun::idleFrame() {
   const int n = run1 ? 1 : 4;
   const int64_t t0 = currentClock().nowMs();
   frameStep(106, [&] {
-    if (run1 && dmxOn()) dmx.step(t0);
+    if (run1 && dmxOn()) dmx.stepDmx(t0);
   });
   if (!changed && !run1) return;
   frameStep(171, [&] {
@@ -814,7 +824,7 @@ void TlmvRun::setModeControls(bool run1) {
   for (QAction* a : undoItems) a->setEnabled(!run1);
   advancedMenu->setEnabled(!run1);
   for (QAction* a : designOnlyItems) a->setEnabled(!run1);
-  dmxSimulatorItem->setEnabled(!run1 && prefs.dmxOptions == kDmxOptionTester);
+  dmxSimulatorItem->setEnabled(!run1 && dmx.dmxOptions == kDmxOptionTester);
   if (run1) {
     menuDmx->setText(dmxOn() ? menuDmx->text() : "&DMX=Off(F5)");
     menuSmoke->setText(QString("S&moke=%1(F4)").arg(doc.theatre()->globals->smokeLevel()));
@@ -1141,7 +1151,10 @@ void TlmvRun::fileMenuConfigClick() {
     fillPreferencesForm(prefsForm, prefs, background);
     QDialog* dialog = form("Tpreferences");
     if (dialog && showModal(*dialog) == QDialog::Accepted) {
-      storePreferences(store, prefsForm, prefs.dmxOptions, prefs, background);
+      // The dialog's source boxes edit the engine's options directly.
+      storePreferences(store, prefsForm, dmx.dmxOptions, prefs, background);
+      dmx.cardWindowAddress = uint32_t(prefs.cardBaseSegment) * 16;
+      dmx.dmxCardFolder = prefs.folders.dmxCard;
       if (Theatre* t = doc.theatre()) t->autoCenterObject = prefs.autoCenterObject;
       doc.autoCenterObject = prefs.autoCenterObject;
       doc.places.theatreFolder = prefs.folders.theatres;
@@ -1149,6 +1162,7 @@ void TlmvRun::fileMenuConfigClick() {
       doc.places.fixtureFolder = prefs.folders.fixtures;
       doc.places.extensionFolder = prefs.folders.extensions;
     }
+    prefs.dmxOptions = dmx.dmxOptions;
     applyColors();
     applyDmxOptions();
   });

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/core/dmxinput.h"
+#include "dmx/dmxsimulator.h"
 #include "shell/core/framestats.h"
 #include "shell/core/panelayout.h"
 #include "shell/core/shellsettings.h"
@@ -88,7 +88,7 @@ class TlmvRun : public QMainWindow, private DocumentHost {
   void endInteraction();
   void applyColors();
   void applyDmxOptions();
-  // As a click on the source's button: 0 off, 1 tester, 2 card, 4 RS232, 8 shared memory.
+  // As a click on the source's button: DmxOff, DmxSimulate, DmxCard, DmxRs232, DmxFile.
   void selectDmxSource(int source);
   void applySmoke(int level);
 
@@ -104,7 +104,7 @@ class TlmvRun : public QMainWindow, private DocumentHost {
   const ShellPreferences& preferences() const { return prefs; }
   const RunSettings& runSettings() const { return run; }
   int backgroundColor() const { return background; }
-  DmxInput& dmxInput() { return dmx; }
+  DmxSimulator& dmxEngine() { return dmx; }
   PreferencesForm& preferencesForm() { return prefsForm; }
   const PreferenceExtras& preferenceExtras() const { return extras; }
   const DrawingArea& area() const { return drawArea; }
@@ -161,7 +161,7 @@ class TlmvRun : public QMainWindow, private DocumentHost {
   PreferencesForm prefsForm;
   int background = 0;
   std::unique_ptr<RunLog> log;
-  DmxInput dmx;
+  DmxSimulator dmx;  // the DMX engine; the tester form shows its table
   TheatreDocument doc;
   std::array<std::unique_ptr<QImageCanvas>, 4> paneBitmaps;
   Canvas* paneCanvasPtrs[4] = {};

@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "base/runlog.h"
+#include "dmx/dmxsimulator.h"
 #include "model/content.h"
 #include "model/objectentry.h"
 #include "model/objectlist.h"
@@ -181,7 +182,7 @@ TEST_F(WindowTest, CsvBuildsAnEmptyTheatreImportsTheReportAndSelectsSharedMemory
   for (const auto& o : theatre().content->objectList->objects())
     if (o->typeLetter == 'h' || o->typeLetter == 'm') ++lights;
   EXPECT_EQ(lights, objects);
-  EXPECT_EQ(window->dmxInput().source(), 8);
+  EXPECT_EQ(window->dmxEngine().dmxSource, 8);
   EXPECT_TRUE(child<QRadioButton>("dmxPanelButton5")->isChecked());
   EXPECT_TRUE(window->dmxOn());
   EXPECT_EQ(window->document().currentFile(), "");
@@ -453,6 +454,36 @@ TEST_F(WindowTest, SaveViewStoresSlotTwoAndRenamesAllSix) {
     EXPECT_EQ(vl.entry(i + 3)->name, names[i]);
     EXPECT_EQ(child<QPushButton>(("userView" + std::to_string(i + 1)).c_str())->text(), names[i]);
   }
+}
+
+TEST_F(WindowTest, RunModeFollowsTheTesterOnLaterFrames) {
+  // The settings the demo ships: only the tester offered and selected, its table sweeping pan,
+  // tilt and colour of the demo lights.
+  FileSettings demo(folder.theatres() + "demo-registry.reg");
+  ASSERT_TRUE(demo.keyExists(kSimulatorKey));  // reads the file
+  for (const auto& key : demo.keys())
+    for (const auto& v : key.values)
+      v.isInt ? store.writeInt(key.path, v.name, v.number)
+              : store.writeString(key.path, v.name, v.text);
+  start();
+  ASSERT_TRUE(window->runMode());
+  EXPECT_TRUE(window->dmxOn());
+  EXPECT_EQ(window->dmxEngine().dmxSource, int(DmxSimulate));
+  EXPECT_FALSE(child<QRadioButton>("dmxPanelButton4")->isHidden());
+  EXPECT_TRUE(child<QRadioButton>("dmxPanelButton4")->isChecked());
+  frame();
+  const QImage first = window->paneImage(0).copy();
+  ASSERT_FALSE(first.isNull());
+  EXPECT_EQ(theatre().dmxBuffer[5], 255);  // the first head's dimmer, held by a constant row
+  clock.advance(1500);
+  frame();
+  const QImage later = window->paneImage(0);
+  ASSERT_EQ(later.size(), first.size());
+  int differing = 0;
+  for (int y = 0; y < later.height(); ++y)
+    for (int x = 0; x < later.width(); ++x)
+      if (later.pixel(x, y) != first.pixel(x, y)) ++differing;
+  EXPECT_GT(differing, 100);
 }
 
 TEST_F(WindowTest, ShutDownWritesTheBoundsAndAutoSave) {
