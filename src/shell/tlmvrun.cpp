@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -180,12 +181,12 @@ void TlmvRun::buildControls() {
 
   fixtureLockPanel = new QGroupBox("Lock (F6)", client);
   fixtureLockPanel->setObjectName("fixtureLockPanel");
-  fixtureLockPanel->setGeometry(kGroupLeft, 156, kGroupWidth, 64);
+  fixtureLockPanel->setGeometry(kGroupLeft, 156, kGroupWidth, 78);
   const char* lockCaptions[3] = {"None", "Trusses", "All"};
   for (int i = 0; i < 3; ++i) {
     auto* r = new QRadioButton(lockCaptions[i], fixtureLockPanel);
     r->setObjectName(QString("lock%1").arg(lockCaptions[i]));
-    r->setGeometry(8 + (i % 2) * 56, 18 + (i / 2) * 20, 60, 20);
+    r->setGeometry(8, 18 + i * 18, kGroupWidth - 12, 18);
     r->setFocusPolicy(Qt::NoFocus);
     if (i == 0) r->setChecked(true);
   }
@@ -213,13 +214,12 @@ void TlmvRun::buildControls() {
 
   dmxPanel = new QGroupBox("DMX (F5)", client);
   dmxPanel->setObjectName("dmxPanel");
-  dmxPanel->setGeometry(kGroupLeft, 208, kGroupWidth, 84);
-  const int dmxPos[5][2] = {{8, 18}, {56, 18}, {8, 38}, {56, 38}, {8, 58}};
+  dmxPanel->setGeometry(kGroupLeft, 208, kGroupWidth, 112);
   const int dmxSources[5] = {DmxOff, DmxRs232, DmxCard, DmxFile, DmxSimulate};
   for (int i = 0; i < 5; ++i) {
     auto* r = new QRadioButton(kDmxCaptions[i], dmxPanel);
     r->setObjectName(kDmxButtonNames[i]);
-    r->setGeometry(dmxPos[i][0], dmxPos[i][1], i == Simulator ? 70 : 50, 20);
+    r->setGeometry(8, 18 + 18 * i, kGroupWidth - 12, 18);
     r->setFocusPolicy(Qt::NoFocus);
     const int source = dmxSources[i];
     connect(r, &QRadioButton::clicked, this,
@@ -450,6 +450,8 @@ void TlmvRun::AllFormsCreated() {
     applyDmxOptions();
   });
   startupStep(8, [&] {
+    // The window is still hidden: lay out its client area for its size now.
+    if (layout()) layout()->activate();
     views->move(kColumnLeft, views->y());
     palette->move(kColumnLeft, palette->y());
     modePanel->move(kGroupLeft, modePanel->y());
@@ -503,6 +505,7 @@ void TlmvRun::AllFormsCreated() {
     if (!error.empty()) throw std::runtime_error(error);
   });
   startupStep(15, [&] {
+    if (layout()) layout()->activate();  // the bounds read in step 4 apply to the client area
     centerTracker.remember(width(), height());
     groupEditMode = false;
     dmx.cardWindowAddress = uint32_t(prefs.cardBaseSegment) * 16;

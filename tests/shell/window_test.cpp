@@ -269,6 +269,17 @@ TEST_F(WindowTest, DesignLayoutAroundTheCentreButton) {
   EXPECT_EQ(window->centerButtonRect().top, b.top + 25);
 }
 
+TEST_F(WindowTest, CentreButtonStartsInTheMiddleOfTheStoredBounds) {
+  store.writeInt(kPositionsKey, "Width", 900);
+  store.writeInt(kPositionsKey, "Height", 650);
+  start();
+  window->windowMenu4PanelsClick();
+  const DrawingArea a = window->area();
+  const PixelRect b = window->centerButtonRect();
+  EXPECT_NEAR(b.left + b.width / 2, a.left + a.width() / 2, 2);
+  EXPECT_NEAR(b.top + b.height / 2, a.top + a.height() / 2, 2);
+}
+
 TEST_F(WindowTest, AxisLegendsFollowThePaneViews) {
   start();
   window->resize(900, 700);
