@@ -2,11 +2,15 @@
 #include "shell/core/theatredocument.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "base/runlog.h"
+#include "model/load.h"
 #include "model/theatre.h"
 #include "shelltestutil.h"
 
@@ -124,6 +128,33 @@ TEST_F(TheatreDocumentTest, FailedSaveLeavesStateAlone) {
   EXPECT_EQ(doc.theatre()->modificationCount, count);
   EXPECT_EQ(doc.currentFile(), folder.path + "kept.ttr");
   EXPECT_TRUE(doc.isModified());
+}
+
+// A process killed in the middle of its automatic saves leaves either no AutoSave.ttr or a
+// whole one, never a half-written file.
+TEST_F(TheatreDocumentTest, KilledWhileAutoSavingLeavesAWholeFile) {
+  ASSERT_TRUE(doc.load(doc.defaultTheatrePath()));
+  const std::string expected = readText(doc.defaultTheatrePath());
+  for (int round = 0; round < 3; ++round) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (;;) doc.autoSave();  // until killed
+    }
+    usleep(useconds_t(20000 + 37000 * round));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const std::string path = doc.autoSavePath();
+    if (!lmv::testing::exists(path)) continue;
+    Load in;
+    std::string opened = path;
+    ASSERT_TRUE(in.open(opened));
+    Theatre check(nullptr, 0, folder.path + "Personalities/", folder.path + "Extensions/");
+    check.load(in);
+    EXPECT_EQ(in.state, ReadEnd) << "round " << round;
+    EXPECT_GT(readText(path).size(), expected.size() / 2);
+  }
 }
 
 }  // namespace
