@@ -18,11 +18,13 @@
 #include "base/runlog.h"
 #include "dmx/dmxsimulator.h"
 #include "model/content.h"
+#include "model/globals.h"
 #include "model/objectentry.h"
 #include "model/objectlist.h"
 #include "model/theatre.h"
 #include "model/viewentry.h"
 #include "model/viewlist.h"
+#include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/settings.h"
 #include "report/report.h"
@@ -85,8 +87,8 @@ class WindowTest : public ::testing::Test {
     unsetenv("APPDATA");
   }
 
-  void start(std::vector<std::string> args = {}) {
-    window = std::make_unique<TlmvRun>(store, folder.path, std::move(args));
+  void start(std::vector<std::string> args = {}, SettingsStore* settings = nullptr) {
+    window = std::make_unique<TlmvRun>(settings ? *settings : store, folder.path, std::move(args));
     createWindows(*window);
     window->AllFormsCreated();
     if (window->isVisible()) {
@@ -139,6 +141,67 @@ TEST_F(WindowTest, StartsWithDefaultsOnAnEmptyStore) {
         "TdmxSimulator", "TdmxAllocation", "TrubberBox", "TloadTheatreWarning", "TpatchEditor",
         "TserialComm", "TcheckRefresh"})
     EXPECT_NE(window->findChild<QDialog*>(name), nullptr) << name;
+}
+
+TEST_F(WindowTest, JunkOrUnreadableStoreStartsWithDefaults) {
+  const std::string junk = folder.path + "junk.reg";
+  {
+    FILE* f = fopen(junk.c_str(), "wb");
+    fputs(
+        "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvalis\\Lumivor\\Positions]\n"
+        "\"Left\"=dword:zz\ngarbage line\n\"Width\"=\"wide\n\x01\x02\n",
+        f);
+    fclose(f);
+  }
+  for (const std::string& path : {junk, folder.path + "Theatres"}) {  // a folder: unreadable
+    SCOPED_TRACE(path);
+    FileSettings settings(path);
+    start({}, &settings);
+    EXPECT_EQ(window->x(), 50);
+    EXPECT_EQ(window->width(), 540);
+    EXPECT_EQ(window->preferences().dmxOptions, 4);
+    EXPECT_NE(window->document().theatre(), nullptr);
+    window.reset();
+  }
+}
+
+TEST_F(WindowTest, PreferencesOkStoresTheFormAndCancelStoresNothing) {
+  start();
+  window->windowMenu4PanelsClick();
+  modal.onNext([](QDialog& d) { d.reject(); });
+  window->fileMenuConfigClick();
+  EXPECT_EQ(modal.met, 1);
+  EXPECT_FALSE(store.keyExists(kPreferencesKey));
+  modal.onNext([this](QDialog& d) {
+    window->preferencesForm().colors[6] = "10";  // riser red
+    window->preferencesForm().bkColorGreen = "32";
+    d.accept();
+  });
+  window->fileMenuConfigClick();
+  EXPECT_EQ(modal.met, 2);
+  int32_t v = 0;
+  ASSERT_EQ(store.readInt(kPreferencesKey, "RiserColorRed", v), SettingStatus::ok);
+  EXPECT_EQ(v, 10);
+  std::string bk;
+  store.readString(kPreferencesKey, "BkColor", bk);
+  EXPECT_EQ(bk, "0x02002000");
+  EXPECT_EQ(window->backgroundColor(), colorNumber(0, 32, 0));
+  std::string path;
+  store.readString(kPreferencesKey, "DefaultTheatrePath", path);
+  EXPECT_EQ(path, folder.theatres());
+  EXPECT_EQ(theatre().globals->riserColor[0], 10);  // the colours applied at once
+}
+
+TEST_F(WindowTest, RefreshFixturesOnlyAfterYes) {
+  start();
+  window->windowMenu4PanelsClick();
+  modal.onNext([](QDialog& d) { ModalDriver::press(d, "noButton"); });
+  window->fileMenuRefreshFixturesClick();
+  EXPECT_EQ(window->statusText(5), "");
+  modal.onNext([](QDialog& d) { ModalDriver::press(d, "yesButton"); });
+  window->fileMenuRefreshFixturesClick();
+  EXPECT_EQ(modal.met, 2);
+  EXPECT_EQ(window->statusText(5), "Refreshing all fixtures ... done");
 }
 
 TEST_F(WindowTest, StoredBoundsAreClampedThenRaisedToTheMinimum) {
