@@ -37,6 +37,12 @@ class DialogHost {
   virtual void showPatchEditor(ObjectEntry* object) { (void)object; }
   // Objects were added or removed: open lists (object selection, group members) rebuild.
   virtual void objectsChanged() {}
+  // A dialog is showing: the patch editor comes back if it was open when the dialog was called.
+  virtual void reopenPatchEditor() {}
+  // The group window ended its edit (OK, closed or group deleted): group edit mode ends.
+  virtual void groupEditEnded() {}
+  // The object selection closed: the riser, truss and light dialogs it opened are hidden.
+  virtual void selectionClosed() {}
 
   DialogPlacement placement;
 };
