@@ -52,13 +52,6 @@ void TdeviceSelect::setMode(char letter) {
   list->setFocus();
 }
 
-void TdeviceSelect::closeList() {
-  list->clear();
-  items.clear();
-  hide();
-  if (result() != QDialog::Accepted) setResult(QDialog::Rejected);
-}
-
 void TdeviceSelect::rebuild() {
   list->blockSignals(true);
   list->clear();

@@ -43,8 +43,6 @@ class TdeviceSelect : public QDialog {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
-  void closeList();
-
   DialogHost& host;
   QLabel* label;
   QFrame* frame;

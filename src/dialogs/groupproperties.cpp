@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
@@ -275,6 +276,15 @@ void TgroupProperties::changeEvent(QEvent* e) {
 void TgroupProperties::deactivate() {
   rememberPosition(*this, host);
   markPaneViewsChanged();
+}
+
+void TgroupProperties::keyPressEvent(QKeyEvent* e) {
+  // Escape closes the window like its title bar does, which ends the group edit.
+  if (e->key() == Qt::Key_Escape) {
+    close();
+    return;
+  }
+  QDialog::keyPressEvent(e);
 }
 
 bool TgroupProperties::eventFilter(QObject* watched, QEvent* e) {

@@ -93,6 +93,9 @@ TEST_F(SelectDialog, AllObjectsWithTheirLines) {
   // Mode 'a' starts at the first object and picks it.
   EXPECT_EQ(edit().picked(), r);
   // The list keeps its margins as the window is resized.
+  d.show();
+  d.resize(400, 300);
+  QCoreApplication::sendPostedEvents();
   EXPECT_EQ(lines(d)->geometry().right() + 1, d.width() - 32);
   EXPECT_EQ(lines(d)->geometry().bottom() + 1, d.height() - 76);
   (void)g;

@@ -148,6 +148,14 @@ TEST_F(GroupDialog, OkOnAnEmptyNewGroupRemovesIt) {
   open(d, kept);
   click(d, "OKBtn");
   EXPECT_TRUE(list().contains(kept));
+
+  // Closing the window (Escape or its title bar) ends the edit as well.
+  Group* empty = group({});
+  open(d, empty);
+  QTest::keyClick(&d, Qt::Key_Escape);
+  EXPECT_FALSE(d.isVisible());
+  EXPECT_FALSE(list().contains(empty));
+  EXPECT_EQ(host.groupEditsEnded, 3);
 }
 
 TEST_F(GroupDialog, ApplyPatchesAndLocks) {
