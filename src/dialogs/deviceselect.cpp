@@ -111,6 +111,7 @@ void TdeviceSelect::showEvent(QShowEvent* e) {
 
 void TdeviceSelect::hideEvent(QHideEvent* e) {
   QDialog::hideEvent(e);
+  deactivate();
   guarded(kUnit, __LINE__, [this] { host.selectionClosed(); });
 }
 

@@ -31,7 +31,9 @@ class DialogHost {
   virtual QSize screenSize() const;
   // Whether the object selection dialog is showing.
   virtual bool selectionVisible() const { return false; }
-  // Opens the property dialog that edits an object of any kind (the object selection uses it).
+  // Opens the property dialog that edits an object of any kind, without waiting, over the
+  // object selection (which has just picked it): an open patch editor is closed and remembered,
+  // the other property dialogs hidden; a group opens the group window in group edit mode.
   virtual void showProperties(ObjectEntry* object) { (void)object; }
   // Opens the patch editor on an object ("Advanced...").
   virtual void showPatchEditor(ObjectEntry* object) { (void)object; }

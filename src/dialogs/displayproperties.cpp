@@ -89,6 +89,11 @@ void TdisplayProperties::changeEvent(QEvent* e) {
   if (e->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible()) deactivate();
 }
 
+void TdisplayProperties::hideEvent(QHideEvent* e) {
+  QDialog::hideEvent(e);
+  deactivate();
+}
+
 void TdisplayProperties::deactivate() {
   markPaneViewsChanged();
 }

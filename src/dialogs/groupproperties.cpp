@@ -273,6 +273,11 @@ void TgroupProperties::changeEvent(QEvent* e) {
   if (e->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible()) deactivate();
 }
 
+void TgroupProperties::hideEvent(QHideEvent* e) {
+  QDialog::hideEvent(e);
+  deactivate();
+}
+
 void TgroupProperties::deactivate() {
   rememberPosition(*this, host);
   markPaneViewsChanged();

@@ -203,6 +203,11 @@ void TriserProperties::changeEvent(QEvent* e) {
   if (e->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible()) deactivate();
 }
 
+void TriserProperties::hideEvent(QHideEvent* e) {
+  QDialog::hideEvent(e);
+  deactivate();
+}
+
 void TriserProperties::deactivate() {
   rememberPosition(*this, host);
   markPaneViewsChanged();

@@ -39,6 +39,8 @@ class TriserProperties : public QDialog {
   TriserProperties(DialogHost& host, QWidget* parent, bool truss);
   void showEvent(QShowEvent* e) override;
   void changeEvent(QEvent* e) override;
+  // Closing deactivates the window too.
+  void hideEvent(QHideEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
 
  private:

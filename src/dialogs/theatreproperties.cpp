@@ -110,6 +110,11 @@ void TtheatreProperties::changeEvent(QEvent* e) {
   if (e->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible()) deactivate();
 }
 
+void TtheatreProperties::hideEvent(QHideEvent* e) {
+  QDialog::hideEvent(e);
+  deactivate();
+}
+
 void TtheatreProperties::deactivate() {
   markPaneViewsChanged();
 }

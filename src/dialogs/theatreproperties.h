@@ -27,6 +27,8 @@ class TtheatreProperties : public QDialog {
  protected:
   void showEvent(QShowEvent* e) override;
   void changeEvent(QEvent* e) override;
+  // Closing deactivates the window too.
+  void hideEvent(QHideEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
 
  private:

@@ -63,6 +63,28 @@ TEST_F(RiserDialog, TemplateAddsOneAfterAnotherAtTheOffset) {
   EXPECT_EQ(list().count(), 0);
 }
 
+TEST_F(RiserDialog, TemplateWithDmxPatchesEveryNewRiserAtFreeChannels) {
+  Riser* taken = riser(900, 5, 400);
+  taken->setPatch(0);
+  list().recomputeDmxAddress();
+  TtrussProperties d(host);
+  open(d, list().defaultTruss.get());
+  EXPECT_EQ(d.windowTitle(), "New Truss Properties");
+  QCheckBox* dmx = child<QCheckBox>(d, "dmxEnable");
+  EXPECT_FALSE(dmx->isChecked());
+  dmx->click();
+  EXPECT_EQ(list().defaultTruss->dmxBase, -1);  // a template is patched by Apply only
+  EXPECT_EQ(text(d, "dmxChannel"), "13");
+  click(d, "apply");
+  click(d, "apply");
+  ASSERT_EQ(list().count(), 3);
+  EXPECT_EQ(list().at(1)->dmxBase, 12);
+  EXPECT_EQ(list().at(2)->dmxBase, 24);
+  int32_t x = 0;
+  EXPECT_EQ(host.store.readInt(kPreferencesKey, "DefaultTrussDistanceX", x), SettingStatus::ok);
+  EXPECT_EQ(x, 50);
+}
+
 TEST_F(RiserDialog, PlacedRiserInAGroupCannotBeDeleted) {
   Riser* a = riser(200, 5, 200);
   Riser* b = riser(400, 5, 200);
