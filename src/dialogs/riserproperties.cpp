@@ -315,7 +315,7 @@ void TriserProperties::applyDialog() {
       // The ends stay where they were: the position moves by the change of the split.
       const int old = t->origin;
       const int now = readBox(origin.edit, old, -10000, 10000);
-      t->origin = now;
+      setTrussOrigin(*t, now);
       np.x = clampLength((long long)np.x + trussOriginShift(old, now, s.x));
       showNumber(pos[0].edit, np.x);
     }
@@ -420,7 +420,8 @@ void TriserProperties::defineStageClicked() {
       return;
     }
     if (!r || isTemplate(r)) return;
-    r->objectList().setStageObject(r);
+    r->objectList().undo().beginStep();
+    setStage(r->objectList(), r);
     stageDefaults->setEnabled(true);
     stageDefaults->setChecked(false);
     size[1].edit->setText("0");

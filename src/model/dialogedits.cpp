@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <utility>
 
 #include "geometry/light.h"
 #include "model/color.h"
@@ -13,7 +15,10 @@
 #include "model/group.h"
 #include "model/objectentry.h"
 #include "model/objectlist.h"
+#include "model/riser.h"
 #include "model/theatre.h"
+#include "model/truss.h"
+#include "model/undo.h"
 #include "model/walls.h"
 
 namespace lmv {
@@ -41,6 +46,53 @@ int trussOriginShift(int oldOrigin, int newOrigin, int length) {
   if (shift > INT32_MAX) return INT32_MAX;
   if (shift < INT32_MIN) return INT32_MIN;
   return int(shift);
+}
+
+namespace {
+
+// Both actions hold objects that outlive their use, as membership actions do: the truss (or
+// a template) and the risers named were made before the action was recorded, so whenever it
+// is replayed they are in the theatre; after the theatre is gone nothing is replayed.
+class OriginAction : public EditAction {
+ public:
+  OriginAction(Truss& t, int old) : EditAction('v'), truss(t), other(old) {}
+  void undo() override { std::swap(truss.origin, other); }
+  void redo() override { std::swap(truss.origin, other); }
+  char subjectLetter() const override { return 'v'; }
+
+ private:
+  Truss& truss;
+  int other;
+};
+
+class StageAction : public EditAction {
+ public:
+  StageAction(ObjectList& l, Riser* old) : EditAction('v'), list(l), other(old) {}
+  void undo() override { std::swap(list.stageObject, other); }
+  void redo() override { std::swap(list.stageObject, other); }
+  char subjectLetter() const override { return 'v'; }
+
+ private:
+  ObjectList& list;
+  Riser* other;
+};
+
+}  // namespace
+
+void setTrussOrigin(Truss& truss, int origin) {
+  if (truss.origin == origin) return;
+  ObjectList& list = truss.objectList();
+  Undo& undo = list.undo();
+  if (undo.wouldRecord()) undo.record(std::make_unique<OriginAction>(truss, truss.origin));
+  truss.origin = origin;
+  list.markChanged();
+}
+
+void setStage(ObjectList& list, Riser* riser) {
+  if (list.stageObject == riser || (riser && !list.contains(riser))) return;
+  Undo& undo = list.undo();
+  if (undo.wouldRecord()) undo.record(std::make_unique<StageAction>(list, list.stageObject));
+  list.setStageObject(riser);
 }
 
 bool scanInt(const std::string& text, int& out) {

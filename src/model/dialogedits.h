@@ -13,7 +13,10 @@ namespace lmv {
 
 class Content;
 class ObjectEntry;
+class ObjectList;
+class Riser;
 class Theatre;
+class Truss;
 
 inline constexpr int kDmxLines = 8;  // "A" to "H"
 
@@ -31,6 +34,12 @@ StageDefaults stageDefaults(const IVec3& walls);
 // How far the position moves along x when a truss of this length changes its origin, so that
 // its ends stay where they are.
 int trussOriginShift(int oldOrigin, int newOrigin, int length);
+
+// The truss's origin and the list's stage riser are plain fields, not values: these setters
+// record their change in the open undo step (as a value change, 'v'), so that an undo puts
+// back the split and the stage together with the positions that went with them.
+void setTrussOrigin(Truss& truss, int origin);
+void setStage(ObjectList& list, Riser* riser);
 
 // A box read as "%d" reads it: blanks, a sign, digits. False when no number starts the text
 // or the number does not fit an int.

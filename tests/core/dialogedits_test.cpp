@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "model/color.h"
+#include "model/content.h"
 #include "model/globals.h"
+#include "model/objectlist.h"
+#include "model/riser.h"
 #include "model/theatre.h"
 #include "model/walls.h"
 
@@ -91,6 +94,39 @@ TEST(DialogEdits, TheatreSettingsComeBackUnchanged) {
   int size[3];
   t.walls->getSize(size);
   EXPECT_EQ(size[0], 1000);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DialogEdits, StageChangesUndoWithTheRemovalsAroundThem) {
+  Theatre t;
+  ObjectList& list = *t.content->objectList;
+  t.undo->beginStep();
+  Riser* a = list.newRiser();
+  Riser* b = list.newRiser();
+  t.undo->beginStep();
+  setStage(list, a);
+  t.undo->beginStep();
+  setStage(list, b);
+  t.undo->beginStep();
+  list.removeObject(b);
+  EXPECT_EQ(list.stageObject, nullptr);
+  t.undo->undoStep();  // b comes back as the stage
+  EXPECT_EQ(list.stageObject, b);
+  t.undo->undoStep();
+  EXPECT_EQ(list.stageObject, a);
+  t.undo->undoStep();
+  EXPECT_EQ(list.stageObject, nullptr);
+  t.undo->redoStep();
+  t.undo->redoStep();
+  EXPECT_EQ(list.stageObject, b);
+  // A riser outside the theatre cannot become the stage.
+  t.undo->redoStep();
+  t.undo->beginStep();
+  setStage(list, b);
+  EXPECT_EQ(list.stageObject, nullptr);
 }
 
 }  // namespace

@@ -126,6 +126,14 @@ TEST_F(RiserDialog, TrussOriginMovesThePositionSoTheEndsStay) {
   EXPECT_EQ(t->origin, 0);
   EXPECT_TRUE(at(t, 264, 150, 250));
   EXPECT_EQ(text(d, "posX"), "264");
+
+  // One undo puts back the split and the position together: the box never moved.
+  EXPECT_EQ(undo().undoStep(), 'v' * 256 + 'v');
+  EXPECT_EQ(t->origin, 50);
+  EXPECT_TRUE(at(t, 300, 150, 250));
+  undo().redoStep();
+  EXPECT_EQ(t->origin, 0);
+  EXPECT_TRUE(at(t, 264, 150, 250));
 }
 
 TEST_F(RiserDialog, StageDefaultsAndAStageThatCannotBeGivenUp) {
@@ -156,6 +164,18 @@ TEST_F(RiserDialog, StageDefaultsAndAStageThatCannotBeGivenUp) {
   EXPECT_TRUE(stage->isChecked());
   EXPECT_EQ(list().stageObject, r);
   EXPECT_TRUE(at(r, 500, 0, 250));
+
+  // Undo takes the defaults back, then the height, then the stage.
+  undo().undoStep();
+  EXPECT_TRUE(at(r, 100, 5, 100));
+  EXPECT_EQ(r->getSize().y, 0);
+  undo().undoStep();
+  EXPECT_EQ(r->getSize().y, 10);
+  EXPECT_EQ(list().stageObject, r);
+  undo().undoStep();
+  EXPECT_EQ(list().stageObject, nullptr);
+  undo().redoStep();
+  EXPECT_EQ(list().stageObject, r);
 }
 
 TEST_F(RiserDialog, DmxLineAndChannel) {
