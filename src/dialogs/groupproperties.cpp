@@ -218,11 +218,11 @@ void TgroupProperties::applyClicked() {
       const int line = dmxLine->currentIndex() < 0 ? 0 : dmxLine->currentIndex();
       const int channel = readBox(dmxChannel.edit, 0, 1, 512);
       const int present = g->dmxBase >= 0 ? g->dmxBase : g->objectList().findFreeDmxBase(*g);
-      g->setPatch(channel == 0 ? present : dmxAddress(line, channel));
+      patchObject(*g, channel == 0 ? present : dmxAddress(line, channel));
     } else {
-      g->disablePatch();
+      patchObject(*g, -1);
     }
-    g->locked = lockDevice->isChecked() ? 1 : 0;
+    setLocked(*g, lockDevice->isChecked() ? 1 : 0);
   });
 }
 

@@ -287,9 +287,9 @@ void TriserProperties::dmxRefresh() {
   if (on) {
     const int a = templ || r->dmxBase < 0 ? r->objectList().findFreeDmxBase(*r) : r->dmxBase;
     showAddress(a);
-    if (!loading && !templ) r->setPatch(a);
+    if (!loading && !templ) patchObject(*r, a);
   } else {
-    if (!loading && !templ) r->disablePatch();
+    if (!loading && !templ) patchObject(*r, -1);
     showAddress(r->objectList().findFreeDmxBase(*r));
   }
 }
@@ -322,10 +322,10 @@ void TriserProperties::applyDialog() {
     r->setWorldPosition(np.x, np.y, np.z);
     r->setSize(ns.x, ns.y, ns.z);
     r->setWorldOrientation(no.x, no.y, no.z);
-    r->locked = lockDevice->isChecked() ? 1 : 0;
+    setLocked(*r, lockDevice->isChecked() ? 1 : 0);
     const int address = readAddress(*r);
     if (templ) {
-      r->dmxBase = dmxEnable->isChecked() ? address : -1;
+      setTemplateDmxBase(*r, dmxEnable->isChecked() ? address : -1);
       const char* names[3] = {"DefaultRiserDistanceX", "DefaultRiserDistanceY",
                               "DefaultRiserDistanceZ"};
       const char* trussNames[3] = {"DefaultTrussDistanceX", "DefaultTrussDistanceY",
@@ -336,10 +336,8 @@ void TriserProperties::applyDialog() {
         lastOffset[a] = readBox(off[a].edit, lastOffset[a], -10000, 10000);
         store.writeInt(kPreferencesKey, truss ? trussNames[a] : names[a], lastOffset[a]);
       }
-    } else if (dmxEnable->isChecked()) {
-      r->setPatch(address);
     } else {
-      r->disablePatch();
+      patchObject(*r, dmxEnable->isChecked() ? address : -1);
     }
     nextDmxAddress = address;
   });

@@ -50,18 +50,18 @@ int trussOriginShift(int oldOrigin, int newOrigin, int length) {
 
 namespace {
 
-// Both actions hold objects that outlive their use, as membership actions do: the truss (or
+// The actions hold objects that outlive their use, as membership actions do: the truss (or
 // a template) and the risers named were made before the action was recorded, so whenever it
 // is replayed they are in the theatre; after the theatre is gone nothing is replayed.
-class OriginAction : public EditAction {
+class IntFieldAction : public EditAction {
  public:
-  OriginAction(Truss& t, int old) : EditAction('v'), truss(t), other(old) {}
-  void undo() override { std::swap(truss.origin, other); }
-  void redo() override { std::swap(truss.origin, other); }
+  IntFieldAction(int& f, int old) : EditAction('v'), field(f), other(old) {}
+  void undo() override { std::swap(field, other); }
+  void redo() override { std::swap(field, other); }
   char subjectLetter() const override { return 'v'; }
 
  private:
-  Truss& truss;
+  int& field;
   int other;
 };
 
@@ -77,15 +77,41 @@ class StageAction : public EditAction {
   Riser* other;
 };
 
+// Records that field held `old` before the change just made.
+void recordInt(ObjectList& list, int& field, int old) {
+  if (field == old) return;
+  Undo& undo = list.undo();
+  if (undo.wouldRecord()) undo.record(std::make_unique<IntFieldAction>(field, old));
+}
+
 }  // namespace
 
 void setTrussOrigin(Truss& truss, int origin) {
-  if (truss.origin == origin) return;
-  ObjectList& list = truss.objectList();
-  Undo& undo = list.undo();
-  if (undo.wouldRecord()) undo.record(std::make_unique<OriginAction>(truss, truss.origin));
+  const int old = truss.origin;
   truss.origin = origin;
-  list.markChanged();
+  recordInt(truss.objectList(), truss.origin, old);
+  if (old != origin) truss.objectList().markChanged();
+}
+
+void setLocked(ObjectEntry& object, int locked) {
+  const int old = object.locked;
+  object.locked = locked;
+  recordInt(object.objectList(), object.locked, old);
+}
+
+void setTemplateDmxBase(Riser& templ, int base) {
+  const int old = templ.dmxBase;
+  templ.dmxBase = base;
+  recordInt(templ.objectList(), templ.dmxBase, old);
+}
+
+void patchObject(ObjectEntry& object, int base) {
+  const int old = object.dmxBase;
+  if (base >= 0)
+    object.setPatch(base);
+  else
+    object.disablePatch();
+  recordInt(object.objectList(), object.dmxBase, old);
 }
 
 void setStage(ObjectList& list, Riser* riser) {

@@ -35,10 +35,15 @@ StageDefaults stageDefaults(const IVec3& walls);
 // its ends stay where they are.
 int trussOriginShift(int oldOrigin, int newOrigin, int length);
 
-// The truss's origin and the list's stage riser are plain fields, not values: these setters
-// record their change in the open undo step (as a value change, 'v'), so that an undo puts
-// back the split and the stage together with the positions that went with them.
+// Fields the dialogs change that are no values (the truss's origin, the lock, the DMX base,
+// the list's stage riser): these setters record the change in the open undo step as a value
+// change ('v'), so that an undo puts them back together with the values that went with them.
 void setTrussOrigin(Truss& truss, int origin);
+void setLocked(ObjectEntry& object, int locked);
+// A template's patch is only its base: -1 none, else where new objects start looking.
+void setTemplateDmxBase(Riser& templ, int base);
+// setPatch(base), or disablePatch() for a negative base, with the DMX base recorded.
+void patchObject(ObjectEntry& object, int base);
 void setStage(ObjectList& list, Riser* riser);
 
 // A box read as "%d" reads it: blanks, a sign, digits. False when no number starts the text

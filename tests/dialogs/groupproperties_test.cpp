@@ -177,6 +177,15 @@ TEST_F(GroupDialog, ApplyPatchesAndLocks) {
   dmx->click();
   click(d, "apply");
   EXPECT_EQ(g->dmxBase, -1);
+
+  // Undo puts the patch and the lock back with the values.
+  undo().undoStep();
+  EXPECT_EQ(g->dmxBase, 2 * 512 + 9);
+  EXPECT_TRUE(g->posn->v[0]->dmxEnabled);
+  undo().undoStep();
+  EXPECT_EQ(g->dmxBase, -1);
+  EXPECT_EQ(g->locked, 0);
+  EXPECT_FALSE(g->posn->v[0]->dmxEnabled);
 }
 
 TEST_F(GroupDialog, DeleteGroupLeavesTheMembers) {

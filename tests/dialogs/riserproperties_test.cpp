@@ -205,6 +205,13 @@ TEST_F(RiserDialog, DmxLineAndChannel) {
   dmx->click();
   EXPECT_EQ(r->dmxBase, free);
   EXPECT_TRUE(line->isEnabled());
+  undo().undoStep();
+  EXPECT_EQ(r->dmxBase, -1);
+  undo().undoStep();
+  EXPECT_EQ(r->dmxBase, 512);
+  undo().redoStep();
+  undo().redoStep();
+  EXPECT_EQ(r->dmxBase, free);
 
   // Text that is no channel keeps the present patch.
   setText(d, "dmxChannel", "x");
