@@ -219,6 +219,7 @@ TEST_F(GroupDialog, AGroupThatAnUndoDestroyedIsNotTouched) {
   EXPECT_EQ(d.group(), nullptr);
   undo().beginStep();
   r->setWorldPosition(150, 5, 100);  // drops the undone steps: the group is destroyed
+  ASSERT_EQ(undo().cursorIndex() + 1, undo().actionCount());  // nothing left to redo
   d.refresh(1);
   adjust(d, "posXAdjust")->stepUp();
   adjust(d, "orientYAdjust")->stepDown();
