@@ -43,7 +43,8 @@ class NetworkDmxSource {
  public:
   virtual ~NetworkDmxSource() = default;
   // Starts receiving the range (connecting on its own thread); a running source with another
-  // range starts again with the new one, the same range changes nothing.
+  // range starts again with the new one, the same range changes nothing. Universes start as
+  // silence (zeros), except after a stop with the same range: then the last frames stay.
   virtual void start(const NetworkDmxRange& range) = 0;
   // Stops receiving and forgets the link state; the last universes stay available.
   virtual void stop() = 0;

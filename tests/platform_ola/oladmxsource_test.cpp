@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -143,6 +144,22 @@ TEST_F(OlaSourceTest, AShortFrameStillReplacesTheWholeUniverse) {
   EXPECT_TRUE(arrives(2, 1, std::vector<uint8_t>(512, 77)));
   EXPECT_TRUE(arrives(2, 1, {9, 8, 7}));
   // The other universe was never sent: it reads as silence, not as what the caller had.
+  EXPECT_EQ(universe(buffer, 0), std::vector<uint8_t>(512, 0));
+}
+
+TEST_F(OlaSourceTest, PickedAgainTheLastFramesStayUntilTheRangeChanges) {
+  startOlad();
+  if (HasFatalFailure() || IsSkipped()) return;
+  ASSERT_TRUE(connectSender());
+  source.start({1, 2});
+  ASSERT_TRUE(arrives(1, 0, {1, 2, 3}));
+  source.stop();
+  source.start({1, 2});
+  std::fill(buffer.begin(), buffer.end(), 0xEE);
+  EXPECT_TRUE(frame());
+  EXPECT_EQ(universe(buffer, 0), padded({1, 2, 3}));
+  source.start({2, 2});
+  EXPECT_TRUE(frame());
   EXPECT_EQ(universe(buffer, 0), std::vector<uint8_t>(512, 0));
 }
 

@@ -50,11 +50,13 @@ OlaDmxSource::~OlaDmxSource() {
 void OlaDmxSource::start(const NetworkDmxRange& range) {
   if (running && range == current) return;
   stop();
-  current = range;
   {
+    // Picked again with the same universes, the last frames stay until new ones arrive.
     std::lock_guard<std::mutex> lock(dataMutex);
-    latest.assign(static_cast<size_t>(range.count) * kUniverseSize, 0);
+    const size_t size = static_cast<size_t>(range.count) * kUniverseSize;
+    if (range != current || latest.size() != size) latest.assign(size, 0);
   }
+  current = range;
   frames = 0;
   stopping = false;
   running = true;
