@@ -9,7 +9,7 @@
 namespace lmv {
 
 int NetworkDmxRange::bufferSize() const {
-  return std::max(4096, kUniverseSize * count);
+  return std::max(4096, kNetworkUniverseSize * count);
 }
 
 NetworkDmxRange clampNetworkDmxRange(long long first, long long count) {

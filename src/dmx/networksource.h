@@ -16,7 +16,7 @@ inline constexpr int kNetworkDefaultFirstUniverse = 1;
 inline constexpr int kNetworkDefaultUniverseCount = 8;
 inline constexpr int kNetworkMaxUniverses = 64;
 inline constexpr int kNetworkMaxFirstUniverse = 65535;
-inline constexpr int kUniverseSize = 512;
+inline constexpr int kNetworkUniverseSize = 512;
 
 // Which universes of the daemon feed the buffer: daemon universe first + k fills buffer
 // universe k, for k below count.
