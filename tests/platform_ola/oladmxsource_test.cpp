@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <ola/DmxBuffer.h>
 #include <ola/client/StreamingClient.h>
@@ -270,19 +272,40 @@ void sendUdp(const std::vector<uint8_t>& packet, uint16_t port) {
   close(fd);
 }
 
-TEST_F(OlaSourceTest, ArtNetAndSacnOnLoopbackReachTheBuffer) {
+// olad's E1.31 plugin does not start on a host whose only interface is the loopback one (its
+// Art-Net node does).
+bool hasNetworkInterface() {
+  ifaddrs* all = nullptr;
+  if (getifaddrs(&all) != 0) return false;
+  bool found = false;
+  for (ifaddrs* i = all; i; i = i->ifa_next)
+    if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET && (i->ifa_flags & IFF_UP) &&
+        !(i->ifa_flags & IFF_LOOPBACK))
+      found = true;
+  freeifaddrs(all);
+  return found;
+}
+
+// The private olad patches Art-Net input 0 to universe 1 and E1.31 input 0 to universe 2.
+TEST_F(OlaSourceTest, ArtNetOnLoopbackReachesTheBuffer) {
   startOlad();
   if (HasFatalFailure() || IsSkipped()) return;
   source.start({1, 8});
-  // The private olad patches Art-Net input 0 to universe 1 and E1.31 input 0 to universe 2.
-  const std::vector<uint8_t> art = padded({11, 22, 33});
-  const std::vector<uint8_t> sacn = padded({44, 55, 66, 77});
-  uint8_t sequence = 0;
-  EXPECT_TRUE(pollUntil([&] { return frame() && universe(buffer, 0) == art; },
-                        [&] { sendUdp(artDmx(1, art), 6454); }))
+  const std::vector<uint8_t> values = padded({11, 22, 33});
+  EXPECT_TRUE(pollUntil([&] { return frame() && universe(buffer, 0) == values; },
+                        [&] { sendUdp(artDmx(1, values), 6454); }))
       << olad.outputTail();
-  EXPECT_TRUE(pollUntil([&] { return frame() && universe(buffer, 1) == sacn; },
-                        [&] { sendUdp(e131Data(2, ++sequence, sacn), 5568); }))
+}
+
+TEST_F(OlaSourceTest, SacnOnLoopbackReachesTheBuffer) {
+  if (!hasNetworkInterface()) GTEST_SKIP() << "olad's E1.31 input needs an interface besides lo";
+  startOlad();
+  if (HasFatalFailure() || IsSkipped()) return;
+  source.start({1, 8});
+  const std::vector<uint8_t> values = padded({44, 55, 66, 77});
+  uint8_t sequence = 0;
+  EXPECT_TRUE(pollUntil([&] { return frame() && universe(buffer, 1) == values; },
+                        [&] { sendUdp(e131Data(2, ++sequence, values), 5568); }))
       << olad.outputTail();
 }
 

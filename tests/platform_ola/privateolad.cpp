@@ -104,7 +104,8 @@ bool PrivateOlad::start(std::string& error) {
     ok = ok && writeFile(configDir + "/ola-" + plugin + ".conf", "enabled = false\n");
   ok = ok && writeFile(configDir + "/ola-artnet.conf",
                        "enabled = true\nip = 127.0.0.1\nuse_loopback = true\n");
-  ok = ok && writeFile(configDir + "/ola-e131.conf", "enabled = true\nip = 127.0.0.1\n");
+  // E1.31 takes no loopback interface: it picks the host's and still hears 127.0.0.1.
+  ok = ok && writeFile(configDir + "/ola-e131.conf", "enabled = true\n");
   // Device "plugin-device", port direction and number = universe: Art-Net in 0 to 1, E1.31 in 0
   // to 2.
   ok = ok && writeFile(configDir + "/ola-port.conf", "2-1-I-0 = 1\n11-1-I-0 = 2\n");

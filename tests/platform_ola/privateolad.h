@@ -1,6 +1,6 @@
 #pragma once
 // A private olad for tests: a fresh config folder (only the Art-Net and E1.31 plugins, their
-// first input ports patched to universes 1 and 2, bound to the loopback interface), started as
+// first input ports patched to universes 1 and 2, Art-Net on the loopback interface), started as
 // "nobody" when the tests run as root (olad refuses root), waited for on its RPC port and
 // stopped by its process id. The daemon dies with the test process.
 #include <sys/types.h>
