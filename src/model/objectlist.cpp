@@ -92,7 +92,7 @@ IVec3 ObjectList::wallSize() const {
 }
 
 int ObjectList::dmxBufferSize() const {
-  return theatre.dmxBufferSize;
+  return theatre.dmxBuffer.size();
 }
 
 ObjectEntry* ObjectList::at(int i) const {

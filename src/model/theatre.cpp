@@ -62,6 +62,7 @@ Theatre::Theatre(Canvas* const* canvases, int autoCenter, std::string fixtureFol
   current = this;
   valueList.observer = this;
   valueList.dmxList = &dmxList;
+  valueList.setDmxBuffer(&dmxBuffer);
   if (canvases)
     for (int i = 0; i < 4; ++i) paneCanvases[i] = canvases[i];
   globals = std::make_unique<Globals>(valueList);
@@ -100,19 +101,6 @@ Theatre::~Theatre() {
 void Theatre::markChanged() {
   changed = 1;
   if (!busy) ++modificationCount;
-}
-
-void Theatre::resizeDmxBuffer(int n) {
-  if (n == dmxBufferSize) return;
-  if (n <= 0) {
-    dmxBuffer.clear();
-    dmxBuffer.shrink_to_fit();
-    dmxBufferSize = 0;
-  } else {
-    dmxBuffer.resize(size_t(n), 0);
-    dmxBufferSize = n;
-  }
-  valueList.setDmxBuffer(dmxBuffer.data(), dmxBufferSize);
 }
 
 void Theatre::valueAboutToChange(Value& v) {

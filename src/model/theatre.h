@@ -37,8 +37,7 @@ class Theatre : public AllocCounter, public ValueObserver, public UndoHost {
   std::unique_ptr<Content> content;
   std::unique_ptr<ViewList> viewList;
 
-  std::vector<uint8_t> dmxBuffer;
-  int dmxBufferSize = 0;
+  DmxBuffer dmxBuffer;  // the values decode from it; sources write through it
   int paneCount = 1;
   int paneRects[4][4] = {{1, 1, 2, 2}, {}, {}, {}};
   Canvas* paneCanvases[4] = {};
@@ -57,7 +56,8 @@ class Theatre : public AllocCounter, public ValueObserver, public UndoHost {
   void markChanged() override;
   bool isChanged() const { return changed != 0; }
   void clearChanged() { changed = 0; }
-  void resizeDmxBuffer(int n);
+  // Keeps the bytes, zeroes new channels; the same size again does nothing.
+  void resizeDmxBuffer(int n) { dmxBuffer.resize(n); }
 
   // Reads a whole file from an opened reader; the caller checks for state ReadEnd.
   void load(Load& in);

@@ -641,7 +641,8 @@ void ValueList::removeValue(Value* v) {
 void ValueList::update() {
   if (values.empty()) return;
   now = double((clock ? *clock : currentClock()).nowMs()) * 0.001;
-  for (Value* v : values) v->update(dmx, now);
+  const DmxView view = dmxView();
+  for (Value* v : values) v->update(view, now);
 }
 
 }  // namespace lmv

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dmx/dmxbuffer.h"
 #include "model/alloccounter.h"
 #include "model/linkedlist.h"
 
@@ -40,15 +41,6 @@ struct Range : AllocCounter {
   int selectChannel = -1;  // -1: no condition
   int selLow = -32768;
   int selHigh = 32767;
-};
-
-// Read-only view of the DMX buffer: bytes outside it read as 0.
-struct DmxView {
-  const uint8_t* data = nullptr;
-  int size = 0;
-  uint8_t at(int channel) const {
-    return channel >= 0 && channel < size ? data[channel] : uint8_t(0);
-  }
 };
 
 // The full raw value of n bytes (all 32 bits for 4).
@@ -219,8 +211,13 @@ class ValueList : public AllocCounter {
 
   void update();
 
-  void setDmxBuffer(const uint8_t* data, int size) { dmx = DmxView{data, size}; }
-  const DmxView& dmxView() const { return dmx; }
+  // Values decode from raw bytes, or follow a buffer through its resizes.
+  void setDmxBuffer(const uint8_t* data, int size) {
+    buffer = nullptr;
+    dmx = DmxView{data, size};
+  }
+  void setDmxBuffer(const DmxBuffer* b) { buffer = b; }
+  DmxView dmxView() const { return buffer ? buffer->view() : dmx; }
   void setClock(const Clock* c) { clock = c; }
   double now = 0;
 
@@ -235,6 +232,7 @@ class ValueList : public AllocCounter {
  private:
   std::vector<std::unique_ptr<Value>> pool;
   DmxView dmx;
+  const DmxBuffer* buffer = nullptr;
   const Clock* clock = nullptr;
 };
 

@@ -55,8 +55,8 @@ TEST(Light, DefaultLightsAndNewLightsFromThem) {
   EXPECT_TRUE(test::nearVec({12, 150, 250}, b->worldPosition()));
   EXPECT_TRUE(test::nearVec({0, 90, 20}, b->worldOrientation()));
   // The default decoding: one channel, raw 128 is 0 degrees.
-  rig.theatre->dmxBuffer[4] = 192;
-  rig.theatre->dmxBuffer[21] = 255;
+  rig.theatre->dmxBuffer.set(4, 192);
+  rig.theatre->dmxBuffer.set(21, 255);
   rig.theatre->valueList.update();
   EXPECT_DOUBLE_EQ(a->getPan(), 90);
   EXPECT_DOUBLE_EQ(b->getTilt(), 79.375);
@@ -277,8 +277,8 @@ TEST(Light, Patching) {
   EXPECT_EQ(b.colour->rgbo[0]->dmxEnabled, 0);
   EXPECT_DOUBLE_EQ(b.colour->intensity->currentValue(), 255);
   EXPECT_EQ(b.colour->filters[0]->dmxEnabled, 1);
-  rig.theatre->dmxBuffer[200] = 128 + 64;
-  rig.theatre->dmxBuffer[206] = 0;  // the iris is inverted: fully open
+  rig.theatre->dmxBuffer.set(200, 128 + 64);
+  rig.theatre->dmxBuffer.set(206, 0);  // the iris is inverted: fully open
   rig.theatre->valueList.update();
   EXPECT_NEAR(light->getPan(), -270 + 192 * (540.0 / 255), 1e-9);
   EXPECT_DOUBLE_EQ(b.getAperture(), 1);

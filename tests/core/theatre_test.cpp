@@ -46,8 +46,7 @@ bool loadText(Theatre& t, const std::string& text) {
 TEST(Theatre, NewTheatreDefaults) {
   Theatre t;
   EXPECT_EQ(theTheatre(), &t);
-  EXPECT_EQ(t.dmxBufferSize, 4096);
-  EXPECT_EQ(t.dmxBuffer.size(), 4096u);
+  EXPECT_EQ(t.dmxBuffer.size(), 4096);
   EXPECT_EQ(t.globals->smokeLevel(), 100);
   EXPECT_EQ(t.globals->spots(), 1);
   EXPECT_EQ(t.globals->cones(), 1);
@@ -64,7 +63,7 @@ TEST(Theatre, NewTheatreDefaults) {
 
 TEST(Theatre, DmxBufferGrowsKeepingBytes) {
   Theatre t;
-  t.dmxBuffer[4095] = 7;
+  t.dmxBuffer.set(4095, 7);
   t.resizeDmxBuffer(8192);
   EXPECT_EQ(t.dmxBuffer[4095], 7);
   EXPECT_EQ(t.dmxBuffer[4096], 0);

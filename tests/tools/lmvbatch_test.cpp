@@ -79,7 +79,7 @@ TEST(Lmvbatch, DemoTheatreResavesToSameBytesAndDumps) {
   Outcome dump = run("dump " + kDemo);
   ASSERT_EQ(dump.code, 0) << dump.out;
   EXPECT_NE(dump.out.find("object 0 r handle -1 dmx -1 12 pos 600.000 40.000 300.000 orient "
-                          "0.000 0.000 0.000 size 800.000 80.000 400.000 group -1\n"),
+                          "0.000 0.000 0.000 size 800.000 80.000 400.000 group -1 selected 0\n"),
             std::string::npos)
       << dump.out;
   EXPECT_NE(dump.out.find(" g handle "), std::string::npos);
@@ -167,7 +167,7 @@ TEST(LmvbatchReport, ImportIntoABaseTheatreAndBadInput) {
   EXPECT_NE(dump.out.find("object 0 r handle -1 dmx -1 12 pos 600.000 40.000 300.000"),
             std::string::npos);
   EXPECT_NE(dump.out.find(" r handle 1 dmx -1 12 pos 10.000 5.000 10.000 orient 0.000 0.000 "
-                          "0.000 size 20.000 10.000 20.000 group -1\n"),
+                          "0.000 size 20.000 10.000 20.000 group -1 selected 0\n"),
             std::string::npos)
       << dump.out;
 

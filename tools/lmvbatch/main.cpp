@@ -1,12 +1,15 @@
 // lmvbatch: theatre files from scripts. Loads exactly as the main program does; exit codes:
 // 0 success, 1 a theatre or report that could not be loaded or written, 2 usage and input
 // errors.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QGuiApplication>
@@ -14,7 +17,10 @@
 #include <QPainter>
 
 #include "base/runlog.h"
+#include "dmx/dmxserial.h"
+#include "dmx/dmxsimulator.h"
 #include "dmx/levels.h"
+#include "dmx/sharedblockreader.h"
 #include "geometry/draw.h"
 #include "geometry/light.h"
 #include "model/content.h"
@@ -34,6 +40,9 @@
 #include "platform/paths.h"
 #include "platform/qt/pngfile.h"
 #include "platform/qt/qimagecanvas.h"
+#include "platform/serialport.h"
+#include "platform/settings.h"
+#include "platform/sharedblock.h"
 #include "report/report.h"
 
 using namespace lmv;
@@ -47,6 +56,8 @@ const char* kUsage =
     "  lmvbatch dump IN.ttr [--dmx LEVELS] [--time SECONDS]\n"
     "  lmvbatch export-report IN.ttr OUT.csv [--dmx LEVELS]\n"
     "  lmvbatch import-report IN.csv OUT.ttr [--base BASE.ttr]\n"
+    "  lmvbatch dump IN.ttr --source tester|serial[:DEVICE]|shm|card --frames N [--interval MS]\n"
+    "                       [--channels]\n"
     "common options: --fixtures DIR  --extensions DIR\n";
 
 struct Options {
@@ -60,6 +71,10 @@ struct Options {
   int panes = 4;
   int width = 800;
   int height = 600;
+  std::string source;  // dump: the DMX source to run first
+  int frames = -1;
+  int interval = -1;  // -1: the "RenderDelay" setting
+  bool channels = false;
 };
 
 int usage(const char* problem) {
@@ -152,6 +167,19 @@ int parse(int argc, char** argv, Options& o) {
       char* end = nullptr;
       if (!next(v) || (o.time = strtod(v.c_str(), &end), *end) || o.time < 0)
         return usage("--time takes seconds from 0");
+    } else if (a == "--source") {
+      if (!next(v) || !(v == "tester" || v == "serial" || v.rfind("serial:", 0) == 0 ||
+                        v == "shm" || v == "card"))
+        return usage("--source takes tester, serial[:DEVICE], shm or card");
+      o.source = v;
+    } else if (a == "--frames" || a == "--interval") {
+      char* end = nullptr;
+      long n = 0;
+      if (!next(v) || (n = strtol(v.c_str(), &end, 10), *end) || v.empty() || n < 0 || n > 1000000)
+        return usage((a + " takes a count from 0").c_str());
+      (a == "--frames" ? o.frames : o.interval) = int(n);
+    } else if (a == "--channels") {
+      o.channels = true;
     } else if (a == "--panes") {
       if (!next(v) || (v != "1" && v != "4")) return usage("--panes takes 1 or 4");
       o.panes = v[0] - '0';
@@ -175,6 +203,11 @@ int parse(int argc, char** argv, Options& o) {
       !isReportCommand(o.command))
     return usage(("unknown command " + o.command).c_str());
   if (o.files.size() != need) return usage("wrong number of files");
+  if ((!o.source.empty() || o.frames >= 0 || o.interval >= 0 || o.channels) && o.command != "dump")
+    return usage("--source, --frames, --interval and --channels go with dump only");
+  if (!o.source.empty() && o.frames < 0) return usage("--source needs --frames");
+  if (o.source.empty() && (o.frames >= 0 || o.interval >= 0))
+    return usage("--frames and --interval go with --source");
   return 0;
 }
 
@@ -189,8 +222,8 @@ int applyLevels(Theatre& t, const Options& o) {
     int highest = 0;
     for (const Level& l : levels.levels)
       highest = l.channel + 1 > highest ? l.channel + 1 : highest;
-    if (highest > t.dmxBufferSize) t.resizeDmxBuffer((highest + 511) / 512 * 512);
-    for (const Level& l : levels.levels) t.dmxBuffer[size_t(l.channel)] = uint8_t(l.value);
+    if (highest > t.dmxBuffer.size()) t.resizeDmxBuffer((highest + 511) / 512 * 512);
+    for (const Level& l : levels.levels) t.dmxBuffer.set(l.channel, uint8_t(l.value));
   }
   ManualClock clock;
   clock.set(int64_t(o.time * 1000 + 0.5));
@@ -214,10 +247,10 @@ void dumpObjects(const ObjectList& objects) {
     if (const Riser* r = o.asRiser()) r->size->get(size);
     printf(
         "object %d %c handle %d dmx %d %d pos %.3f %.3f %.3f orient %.3f %.3f %.3f "
-        "size %.3f %.3f %.3f group %d\n",
+        "size %.3f %.3f %.3f group %d selected %d\n",
         objects.indexOf(&o), o.typeLetter, o.fixtureHandle, o.dmxBase, o.channelCount, plain(p.x),
         plain(p.y), plain(p.z), plain(a.x), plain(a.y), plain(a.z), plain(size[0]), plain(size[1]),
-        plain(size[2]), o.parentGroup ? objects.indexOf(o.parentGroup) : -1);
+        plain(size[2]), o.parentGroup ? objects.indexOf(o.parentGroup) : -1, o.marked ? 1 : 0);
   }
 }
 
@@ -260,16 +293,91 @@ void dumpLights(Theatre& t) {
   }
 }
 
-void dump(Theatre& t) {
+void dumpChannels(const DmxBuffer& dmx) {
+  for (int c = 0; c < dmx.size(); ++c)
+    if (dmx.at(c)) printf("dmx %d %d\n", c + 1, dmx.at(c));
+}
+
+void dump(Theatre& t, bool channels) {
   double box[3];
   t.walls->size->get(box);
   printf("theatre %.3f %.3f %.3f smoke %.3f spot %d cone %d\n", box[0], box[1], box[2],
          t.globals->smoke->currentValue(), t.globals->spots(), t.globals->cones());
   dumpObjects(*t.content->objectList);
   dumpLights(t);
+  if (channels) dumpChannels(t.dmxBuffer);
   const ViewList& views = *t.viewList;
   for (int i = 0; i < views.entryCount(); ++i) dumpView(std::to_string(i).c_str(), *views.entry(i));
   if (views.currentView) dumpView("current", *views.currentView);
+}
+
+// The DMX card folder beside the program: its folder with a trailing "lmv/" cut off, plus
+// "DMXCard/", unless the "DMXFilePath" setting names one.
+std::string cardFolder(const SettingsStore& store, const std::string& program) {
+  std::string folder;
+  if (store.readString(kPreferencesKey, "DMXFilePath", folder) == SettingStatus::ok &&
+      !folder.empty())
+    return asFolder(folder);
+  folder = program;
+  if (folder.size() > 4 && endsWithNoCase(folder, "lmv/")) folder.resize(folder.size() - 4);
+  return folder + "DMXCard/";
+}
+
+// Runs the frames of the DMX step of the chosen source on the real clock, its messages on
+// standard error as they happen. A source that cannot be opened ends the run with exit 1.
+int runSource(const Options& o, const ProgramFolders& folders) {
+  setStatusSink([](const char* text) { fprintf(stderr, "lmvbatch: %s\n", text); });
+  struct SinkOff {
+    ~SinkOff() { setStatusSink(nullptr); }
+  } sinkOff;
+  FileSettings store(defaultSettingsPath());
+  int32_t delay = 100;
+  store.readInt(kSettingsKey, "RenderDelay", delay);
+  const int interval = o.interval >= 0 ? o.interval : std::max(0, int(delay));
+
+  DmxPlatform platform;
+  platform.settings = &store;
+  const char* suffix = getenv("LMV_SHM_SUFFIX");
+  const SharedBlockNames names = SharedBlockNames::withSuffix(suffix ? suffix : "");
+  std::string blockError;
+  platform.openSharedBlock = [&]() -> std::unique_ptr<SharedBlock> {
+    if (o.source != "shm") return nullptr;  // only the shm source needs the block
+    return PosixSharedBlock::open(names, &blockError);
+  };
+  DmxSimulator sim(std::move(platform));
+  if (o.source == "tester") {
+    sim.loadSimulatorTable();
+    sim.selectSource(DmxSimulate);
+  } else if (o.source == "shm") {
+    if (!sim.sharedBlock() || !sim.sharedBlock()->isOpen()) {
+      fprintf(stderr, "lmvbatch: %s\n", blockError.c_str());
+      return 1;
+    }
+    sim.selectSource(DmxFile);
+  } else if (o.source == "card") {
+    int32_t base = 0xd000;
+    store.readInt(kPreferencesKey, "DMXBase", base);
+    sim.cardWindowAddress = uint32_t(base) * 16;
+    sim.dmxCardFolder = cardFolder(store, folders.program);
+    sim.selectSource(DmxCard);
+    if (!sim.cardStarted()) return 1;
+  } else {
+    SerialSettings serial = readSerialSettings(store);
+    if (o.source.size() > 7) serial.portName = o.source.substr(7);
+    sim.dmxSource = DmxRs232;
+    sim.openSerialLink(serial);
+    if (!sim.serialLink() || sim.serialLink()->state() == LinkClosed) {
+      fprintf(stderr, "lmvbatch: cannot open serial device %s\n",
+              serialDevicePath(serial.portName).c_str());
+      return 1;
+    }
+  }
+  Clock& clock = currentClock();
+  for (int frame = 0; frame < o.frames; ++frame) {
+    if (frame > 0 && interval > 0) std::this_thread::sleep_for(std::chrono::milliseconds(interval));
+    sim.stepDmx(clock.nowMs());
+  }
+  return 0;
 }
 
 // Lays the panes out as the main window does in each mode (run: one pane; design: plan,
@@ -341,7 +449,9 @@ int runBatch(int argc, char** argv) {
   if (int rc = applyLevels(*theatre, o)) return rc;
   if (o.command == "export-report") return exportReportCommand(*theatre, o);
   if (o.command == "dump") {
-    dump(*theatre);
+    if (!o.source.empty())
+      if (int rc = runSource(o, folders)) return rc;
+    dump(*theatre, o.channels);
     return 0;
   }
   return render(*theatre, canvases, o);

@@ -1,0 +1,264 @@
+#include "dmx/dmxserial.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+#include "base/runlog.h"
+#include "model/content.h"
+#include "model/objectlist.h"
+#include "model/theatre.h"
+#include "platform/clock.h"
+#include "platform/serialport.h"
+
+namespace lmv {
+
+namespace {
+DmxSerial* theLink = nullptr;
+constexpr int kMaxSteps = 12;
+// Bytes drained per step while waiting for 'Z': a console that never stops talking must not
+// hold the frame forever.
+constexpr int kMaxDrain = 4096;
+
+const char* const kErrorNames[] = {
+    "Bad Handle",    "Bad GetCommState",    "Bad SetCommState", "Bad Signature", "Bad Length",
+    "Bad FrameType", "Bad CompressionCode", "Bad Checksum",     "Bad Read",      "Bad Write",
+    "Timeout",       "Bad Parse",
+};
+}  // namespace
+
+const char* serialErrorName(int error) {
+  return error >= 0 && error < int(std::size(kErrorNames)) ? kErrorNames[error] : "Unknown";
+}
+
+DmxSerial* theDmxSerial() {
+  return theLink;
+}
+
+DmxSerial::DmxSerial(std::string portName, int baudRate, int timeout, std::unique_ptr<SerialPort> p,
+                     const Clock* c)
+    : name(std::move(portName)), baud(baudRate), timeoutMs(timeout), port(std::move(p)), clock(c) {
+  if (name.size() > 99) name.resize(99);
+  theLink = this;
+  try {
+    openPort();
+  } catch (const std::exception& e) {
+    logError("Exception:%s,line%d:%s", "dmxser", __LINE__, e.what());
+  }
+}
+
+DmxSerial::~DmxSerial() {
+  if (port) port->close();
+  if (theLink == this) theLink = nullptr;
+}
+
+int64_t DmxSerial::now() const {
+  return (clock ? *clock : currentClock()).nowMs();
+}
+
+void DmxSerial::openPort() {
+  port->close();
+  linkState = LinkClosed;
+  switch (port->open(name, baud)) {
+    case SerialOpen::ok:
+      break;
+    case SerialOpen::badHandle:
+      logError("Serial comm %s error", kErrorNames[BadHandle]);
+      return;
+    case SerialOpen::badGetState:
+      logError("Serial comm %s error", kErrorNames[BadGetCommState]);
+      return;
+    case SerialOpen::badSetState:
+      logError("Serial comm %s error", kErrorNames[BadSetCommState]);
+      return;
+  }
+  if (Theatre* t = theTheatre())
+    t->dmxBuffer.fill(0, std::min(kSerialChannels, t->dmxBuffer.size()), 0);
+  linkState = WaitAttention;
+  received = 0;
+  lastRead = 0;
+  logStatus("Serial comm started OK");
+  startDeadline();
+}
+
+void DmxSerial::startDeadline() {
+  deadline = timeoutMs == 0 ? -1 : now() + timeoutMs;
+}
+
+bool DmxSerial::deadlinePassed() {
+  if (deadline != -1 && deadline < now()) {
+    failLink(Timeout);
+    return true;
+  }
+  return false;
+}
+
+void DmxSerial::failLink(int error) {
+  logError("Serial comm %s error", serialErrorName(error));
+  openPort();
+}
+
+bool DmxSerial::readUpTo(int total) {
+  const int want = std::clamp(total, 0, kFrameBufferSize) - received;
+  if (want <= 0) return true;
+  lastRead = port->read(frame + received, size_t(want));
+  if (lastRead < 0) {
+    const uint8_t nak = kReplyNak;
+    port->write(&nak, 1);
+    failLink(BadRead);
+    return false;
+  }
+  received += int(lastRead);
+  return true;
+}
+
+bool DmxSerial::reply(uint8_t byte) {
+  if (port->write(&byte, 1) != 1) {
+    failLink(BadWrite);
+    return false;
+  }
+  return true;
+}
+
+void DmxSerial::receive() {
+  for (int i = 0; i < kMaxSteps; ++i) {
+    try {
+      step();
+    } catch (const std::exception& e) {
+      logError("Exception:%s,line%d:%s", "dmxser", __LINE__, e.what());
+      return;
+    }
+    if (lastRead == 0) return;
+  }
+}
+
+void DmxSerial::step() {
+  switch (linkState) {
+    case LinkClosed:
+      openPort();
+      return;
+    case WaitAttention: {
+      received = 0;
+      int count = 0;
+      do {
+        lastRead = port->read(frame, 1);
+        if (lastRead < 0) {
+          const uint8_t nak = kReplyNak;
+          port->write(&nak, 1);
+          failLink(BadRead);
+          return;
+        }
+        count += int(lastRead);
+      } while (lastRead > 0 && count < kMaxDrain);
+      if (count > 0 && frame[0] == kAttention) {
+        if (!reply(kReplyAttention)) return;
+        linkState = ReadSignature;
+        startDeadline();
+        received = 0;
+        if (firstLink) {
+          logStatus("Serial link established");
+          firstLink = false;
+        }
+      }
+      return;
+    }
+    case ReadSignature:
+      if (!readUpTo(8)) return;
+      if (received == 8) {
+        if (memcmp(frame, kSignature, 8) != 0) {
+          failLink(BadSignature);
+          return;
+        }
+        linkState = ReadLength;
+        startDeadline();
+      }
+      deadlinePassed();
+      return;
+    case ReadLength:
+      if (!readUpTo(10)) return;
+      if (received == 10) {
+        const int length = frame[8] << 8 | frame[9];
+        // Below 2 the frame would end inside its own header.
+        if (length > kMaxFrameLength || length < 2) {
+          failLink(BadLength);
+          return;
+        }
+        bodyLength = length - 2;
+        linkState = ReadFrameType;
+        startDeadline();
+      }
+      deadlinePassed();
+      return;
+    case ReadFrameType:
+      if (!readUpTo(11)) return;
+      if (received == 11) {
+        frameType = frame[10];
+        if (frameType > 3) {
+          const uint8_t nak = kReplyNak;
+          port->write(&nak, 1);
+          failLink(BadFrameType);
+          return;
+        }
+        linkState = ReadReserved;
+        startDeadline();
+      }
+      deadlinePassed();
+      return;
+    case ReadReserved:
+      if (!readUpTo(12)) return;
+      if (received == 12) {
+        linkState = ReadBody;
+        startDeadline();
+      }
+      deadlinePassed();
+      return;
+    case ReadBody:
+      if (!readUpTo(bodyLength + kHeaderSize)) return;
+      if (received == bodyLength + kHeaderSize) {
+        if (!reply(kReplyAck)) return;
+        applyFrame();
+        ++packetCount;
+        if (packetCount % 20 == 0) logStatus("Serial %d packets", packetCount);
+        received = 0;
+        // The next frame needs no new 'Z', also after a reopen for a bad body.
+        if (linkState != LinkClosed) linkState = ReadSignature;
+        startDeadline();
+      }
+      if (linkState >= ReadSignature) deadlinePassed();
+      return;
+  }
+}
+
+void DmxSerial::applyFrame() {
+  Theatre* t = theTheatre();
+  if (!t) return;
+  const std::span<const uint8_t> body(frame + kHeaderSize, size_t(bodyLength));
+  if (frameType == FrameDmx) {
+    switch (applyDmxBody(body, t->dmxBuffer)) {
+      case BodyResult::ok:
+        return;
+      case BodyResult::badLength:
+        failLink(BadLength);
+        return;
+      case BodyResult::badCompressionCode:
+        failLink(BadCompressionCode);
+        return;
+      case BodyResult::badParse:
+        failLink(BadParse);
+        return;
+    }
+    return;
+  }
+  if (frameType != FrameSelection) return;
+  int count = 0;
+  if (selectionCount(body, count) != BodyResult::ok) {
+    failLink(BadParse);
+    return;
+  }
+  if (!t->content || !t->content->objectList) return;
+  ObjectList& objects = *t->content->objectList;
+  objects.clearMarks();
+  for (int i = 0; i < count; ++i) objects.markByHandle(selectionHandle(body, i));
+}
+
+}  // namespace lmv

@@ -1,0 +1,117 @@
+#pragma once
+// The DMX engine of the main window: the selected input source, the per-frame step that fills
+// the current theatre's DMX buffer from it and decodes every value, the channel tester and its
+// table in the settings store, the serial link, the shared block and the DMX card.
+//
+// The main window owns one DmxSimulator for the whole run and calls:
+//   selectSource(n)        when the user picks a source (creates/reopens the serial link,
+//                          starts the card);
+//   stepDmx(tick)          once per frame in run mode with DMX on;
+//   loadSimulatorTable()   at start-up and on the tester's Cancel;
+//   simulatorCells() / saveSimulatorTable(cells)   to show the table and on OK;
+//   startCard()            right after the card is picked (selectSource does it too).
+// Errors are reported through the log; nothing here throws to the caller.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "dmx/dmxbuffer.h"
+
+namespace lmv {
+
+class CardWindow;
+class Clock;
+class DmxSerial;
+class SerialPort;
+class SettingsStore;
+class SharedBlock;
+class SharedBlockReader;
+class TDMXCard;
+class Theatre;
+
+enum DmxSourceNumber : int { DmxOff = 0, DmxSimulate = 1, DmxCard = 2, DmxRs232 = 4, DmxFile = 8 };
+// The DMX menu item's caption for a source ("&DMX=RS232(F5)"); "" for an unknown number.
+const char* dmxSourceCaption(int source);
+
+// ---- the channel tester
+inline constexpr int kSimulatorRows = 100;
+// Start channel, end channel (both from 0), minimum, maximum, period in seconds; -1 unset.
+using SimulatorRow = std::array<int, 5>;
+using SimulatorTable = std::array<SimulatorRow, kSimulatorRows>;
+// The tester grid's text: channels shown from 1.
+using SimulatorCells = std::array<std::array<std::string, 5>, kSimulatorRows>;
+inline constexpr const char* kSimulatorColumnTitles[5] = {"start chan", "end chan", "min value",
+                                                          "max value", "cycle (secs)"};
+
+SimulatorTable emptySimulatorTable();
+// Triangle waves at the tick (ms), big-endian over each active row's channels; later rows
+// overwrite earlier ones; channels outside the buffer are not written. A row with period 0 or
+// below holds its minimum.
+void runTester(const SimulatorTable& table, int64_t tick, DmxBuffer& dmx);
+
+// ---- settings the sources read
+struct SerialSettings {
+  std::string portName = "COM1";  // "COM%d", or the "DMXSerialDevice" path when set
+  int baud = 38400;
+  int timeout = 2000;  // ms; 0: no deadline
+};
+// "DMXSerialPort"/"DMXSerialDevice" from Preferences, "DMXSerialBaud"/"DMXSerialTimeout" from
+// Settings; missing values keep their defaults.
+SerialSettings readSerialSettings(const SettingsStore& store);
+
+// What the engine uses of the system; every member has a working default except `settings`.
+struct DmxPlatform {
+  SettingsStore* settings = nullptr;
+  const Clock* clock = nullptr;                                // null: the process clock
+  std::function<std::unique_ptr<SerialPort>()> newSerialPort;  // termios
+  std::function<std::unique_ptr<CardWindow>(uint32_t address)> openCardWindow;  // /dev/mem
+  // Null: the POSIX block "/DmxMapFile" and "/SynchDmxMapFile".
+  std::function<std::unique_ptr<SharedBlock>()> openSharedBlock;
+};
+
+class DmxSimulator {
+ public:
+  explicit DmxSimulator(DmxPlatform platform);  // opens the shared block
+  ~DmxSimulator();
+  DmxSimulator(const DmxSimulator&) = delete;
+  DmxSimulator& operator=(const DmxSimulator&) = delete;
+
+  int dmxSource = DmxRs232;
+  int dmxOptions = 4;                    // sources offered to the user; the step ignores it
+  uint32_t cardWindowAddress = 0xD0000;  // DMXBase x 16
+  std::string dmxCardFolder;             // ends in "/"; holds "pcdmx.src"
+  SimulatorTable simulatorTable = emptySimulatorTable();
+
+  // Sets the source and prepares it: the serial link is created on first pick (settings from
+  // the store) and reopened on later picks; the card is started.
+  void selectSource(int source);
+  // One frame: the selected source into the current theatre's buffer, then every value.
+  void stepDmx(int64_t tick);
+
+  void loadSimulatorTable();
+  SimulatorCells simulatorCells() const;
+  // Takes the grid's numbers into the table (cells that hold no number keep their field;
+  // channels from 1 stored from 0) and writes all rows; false when the store failed.
+  bool saveSimulatorTable(const SimulatorCells& cells);
+
+  void startCard();
+  bool cardStarted() const { return cardIsStarted; }
+  TDMXCard* card() const { return cardObject.get(); }
+
+  // The serial link: created with these settings, or its port reopened when it exists.
+  void openSerialLink(const SerialSettings& settings);
+  DmxSerial* serialLink() const { return serial.get(); }
+  SharedBlockReader* sharedBlock() const { return block.get(); }
+
+ private:
+  void stepSource(Theatre& t, int64_t tick);
+  DmxPlatform platform;
+  std::unique_ptr<DmxSerial> serial;
+  std::unique_ptr<TDMXCard> cardObject;
+  bool cardIsStarted = false;
+  std::unique_ptr<SharedBlockReader> block;
+};
+
+}  // namespace lmv

@@ -1,0 +1,85 @@
+#pragma once
+// A serial line for the DMX link: opened for reading and writing, not shared, 8 data bits, no
+// parity, one stop bit, raw, with reads that return at once with what has arrived. Failures are
+// results, never exceptions.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lmv {
+
+enum class SerialOpen { ok, badHandle, badGetState, badSetState };
+
+class SerialPort {
+ public:
+  virtual ~SerialPort() = default;
+  // Closes a port that is open first.
+  virtual SerialOpen open(const std::string& portName, int baud) = 0;
+  virtual void close() = 0;
+  virtual bool isOpen() const = 0;
+  // Bytes read (0: none waiting), or -1 when the read failed (the device went away).
+  virtual long read(uint8_t* into, size_t most) = 0;
+  // Bytes written, or -1.
+  virtual long write(const uint8_t* bytes, size_t count) = 0;
+};
+
+// "COM<n>" (n from 1) names /dev/ttyS<n-1>; any other name is a device path as it stands.
+std::string serialDevicePath(const std::string& portName);
+
+// termios on the device named by serialDevicePath.
+class TermiosSerialPort : public SerialPort {
+ public:
+  TermiosSerialPort() = default;
+  ~TermiosSerialPort() override;
+  TermiosSerialPort(const TermiosSerialPort&) = delete;
+  TermiosSerialPort& operator=(const TermiosSerialPort&) = delete;
+
+  SerialOpen open(const std::string& portName, int baud) override;
+  void close() override;
+  bool isOpen() const override { return fd >= 0; }
+  long read(uint8_t* into, size_t most) override;
+  long write(const uint8_t* bytes, size_t count) override;
+
+ private:
+  int fd = -1;
+};
+
+// In memory, for tests: reads come from queued bytes, writes are recorded. Failures are set
+// by hand. State lives in a shared part so that a test keeps its handle after handing the port
+// over to its owner.
+class FakeSerialPort : public SerialPort {
+ public:
+  struct Line {
+    std::deque<uint8_t> incoming;
+    std::vector<uint8_t> written;
+    SerialOpen openResult = SerialOpen::ok;
+    bool readFails = false;
+    bool writeFails = false;
+    size_t readChunk = 0;  // most bytes one read returns; 0 for no limit
+    int opens = 0;
+    bool open = false;
+    std::string lastName;
+    int lastBaud = 0;
+    void push(const std::vector<uint8_t>& bytes) {
+      incoming.insert(incoming.end(), bytes.begin(), bytes.end());
+    }
+  };
+
+  explicit FakeSerialPort(std::shared_ptr<Line> line = std::make_shared<Line>())
+      : line(std::move(line)) {}
+  const std::shared_ptr<Line>& state() const { return line; }
+
+  SerialOpen open(const std::string& portName, int baud) override;
+  void close() override { line->open = false; }
+  bool isOpen() const override { return line->open; }
+  long read(uint8_t* into, size_t most) override;
+  long write(const uint8_t* bytes, size_t count) override;
+
+ private:
+  std::shared_ptr<Line> line;
+};
+
+}  // namespace lmv

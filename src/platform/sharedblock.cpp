@@ -1,0 +1,216 @@
+#include "platform/sharedblock.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace lmv {
+
+namespace {
+constexpr uint32_t kReady = 0x4B4F5231;  // set by the creator once the mutex is initialised
+// A header asking for more than this is not believed when sizing the block at open.
+constexpr int64_t kLargestBlock = int64_t(64) << 20;
+
+std::string failure(const std::string& what, const std::string& name) {
+  return what + " " + name + ": " + strerror(errno);
+}
+
+int64_t fileSize(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 ? int64_t(st.st_size) : -1;
+}
+
+int32_t littleEndian32(const uint8_t* p) {
+  return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                 uint32_t(p[3]) << 24);
+}
+}  // namespace
+
+SharedBlockNames SharedBlockNames::withSuffix(const std::string& suffix) {
+  SharedBlockNames n;
+  n.block += suffix;
+  n.mutex += suffix;
+  return n;
+}
+
+struct SharedMutex::Shared {
+  std::atomic<uint32_t> ready;
+  pthread_mutex_t mutex;
+};
+
+std::unique_ptr<SharedMutex> SharedMutex::open(const std::string& name, std::string* error) {
+  std::unique_ptr<SharedMutex> m(new SharedMutex);
+  bool creator = true;
+  m->fd = shm_open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+  if (m->fd < 0 && errno == EEXIST) {
+    creator = false;
+    m->fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
+  }
+  if (m->fd < 0) {
+    if (error) *error = failure("cannot open mutex", name);
+    return nullptr;
+  }
+  if (creator && ftruncate(m->fd, sizeof(Shared)) != 0) {
+    if (error) *error = failure("cannot size mutex", name);
+    shm_unlink(name.c_str());
+    return nullptr;
+  }
+  void* p = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED, m->fd, 0);
+  if (p == MAP_FAILED) {
+    if (error) *error = failure("cannot map mutex", name);
+    return nullptr;
+  }
+  m->shared = static_cast<Shared*>(p);
+  if (creator) {
+    pthread_mutexattr_t a;
+    pthread_mutexattr_init(&a);
+    pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
+    pthread_mutexattr_setrobust(&a, PTHREAD_MUTEX_ROBUST);
+    pthread_mutex_init(&m->shared->mutex, &a);
+    pthread_mutexattr_destroy(&a);
+    m->shared->ready.store(kReady, std::memory_order_release);
+    m->confirmed = true;
+  }
+  return m;
+}
+
+SharedMutex::~SharedMutex() {
+  if (shared) munmap(shared, sizeof(Shared));
+  if (fd >= 0) close(fd);
+}
+
+// Touching the mapping before the creator sized the object would fault, so the size is
+// checked first; an object that is never set up stays "busy" rather than blocking anyone.
+bool SharedMutex::ready() {
+  if (confirmed) return true;
+  if (fileSize(fd) < int64_t(sizeof(Shared))) return false;
+  confirmed = shared->ready.load(std::memory_order_acquire) == kReady;
+  return confirmed;
+}
+
+LockResult SharedMutex::tryLock() {
+  if (!ready()) return LockResult::busy;
+  int rc = pthread_mutex_trylock(&shared->mutex);
+  if (rc == EOWNERDEAD) rc = pthread_mutex_consistent(&shared->mutex);
+  if (rc == 0) return LockResult::taken;
+  return rc == EBUSY ? LockResult::busy : LockResult::failed;
+}
+
+LockResult SharedMutex::lock(int timeoutMs) {
+  timespec until{};
+  clock_gettime(CLOCK_REALTIME, &until);
+  int64_t ns = until.tv_nsec + int64_t(timeoutMs % 1000) * 1000000;
+  until.tv_sec += timeoutMs / 1000 + ns / 1000000000;
+  until.tv_nsec = long(ns % 1000000000);
+  while (!ready()) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_sec > until.tv_sec || (now.tv_sec == until.tv_sec && now.tv_nsec >= until.tv_nsec))
+      return LockResult::busy;
+    timespec pause{0, 1000000};
+    nanosleep(&pause, nullptr);
+  }
+  int rc = pthread_mutex_timedlock(&shared->mutex, &until);
+  if (rc == EOWNERDEAD) rc = pthread_mutex_consistent(&shared->mutex);
+  if (rc == 0) return LockResult::taken;
+  return rc == ETIMEDOUT ? LockResult::busy : LockResult::failed;
+}
+
+void SharedMutex::unlock() {
+  if (confirmed) pthread_mutex_unlock(&shared->mutex);
+}
+
+std::unique_ptr<PosixSharedBlock> PosixSharedBlock::open(const SharedBlockNames& names,
+                                                         std::string* error) {
+  bool writable = true;
+  int fd = shm_open(names.block.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    writable = false;
+    fd = shm_open(names.block.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  }
+  if (fd < 0) {
+    if (error) *error = failure("cannot open shared block", names.block);
+    return nullptr;
+  }
+  int64_t have = fileSize(fd);
+  if (have < 8 && writable && ftruncate(fd, 8) == 0) have = 8;
+  // The room the header asks for: 17 + 4 max(H, 1000) + 512 max(U, 8).
+  int64_t need = 17 + 4 * 1000 + 512 * 8;
+  uint8_t header[8] = {};
+  if (have >= 8 && pread(fd, header, 8, 0) == 8) {
+    const int64_t u = std::max<int64_t>(littleEndian32(header), 8);
+    const int64_t h = std::max<int64_t>(littleEndian32(header + 4), 1000);
+    const int64_t asked = 17 + 4 * h + 512 * u;
+    if (asked <= kLargestBlock) need = asked;
+  }
+  if (have < need && writable && ftruncate(fd, need) == 0) have = need;
+  if (have <= 0) {
+    if (error) *error = "shared block " + names.block + " is empty and cannot be sized";
+    close(fd);
+    return nullptr;
+  }
+  void* p = mmap(nullptr, size_t(have), PROT_READ, MAP_SHARED, fd, 0);
+  close(fd);
+  if (p == MAP_FAILED) {
+    if (error) *error = failure("cannot map shared block", names.block);
+    return nullptr;
+  }
+  std::unique_ptr<PosixSharedBlock> b(new PosixSharedBlock);
+  b->data = static_cast<const uint8_t*>(p);
+  b->size = size_t(have);
+  b->mutex = SharedMutex::open(names.mutex, error);
+  if (!b->mutex) return nullptr;
+  return b;
+}
+
+PosixSharedBlock::~PosixSharedBlock() {
+  if (data) munmap(const_cast<uint8_t*>(data), size);
+}
+
+std::unique_ptr<SharedBlockWriter> SharedBlockWriter::open(const SharedBlockNames& names,
+                                                           size_t minSize, std::string* error) {
+  int fd = shm_open(names.block.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (error) *error = failure("cannot create shared block", names.block);
+    return nullptr;
+  }
+  int64_t have = fileSize(fd);
+  if (have < int64_t(minSize)) {
+    if (ftruncate(fd, off_t(minSize)) != 0) {
+      if (error) *error = failure("cannot size shared block", names.block);
+      close(fd);
+      return nullptr;
+    }
+    have = int64_t(minSize);
+  }
+  void* p = mmap(nullptr, size_t(have), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  close(fd);
+  if (p == MAP_FAILED) {
+    if (error) *error = failure("cannot map shared block", names.block);
+    return nullptr;
+  }
+  std::unique_ptr<SharedBlockWriter> w(new SharedBlockWriter);
+  w->data = static_cast<uint8_t*>(p);
+  w->size = size_t(have);
+  w->mutexPart = SharedMutex::open(names.mutex, error);
+  if (!w->mutexPart) return nullptr;
+  return w;
+}
+
+SharedBlockWriter::~SharedBlockWriter() {
+  if (data) munmap(data, size);
+}
+
+void unlinkSharedBlock(const SharedBlockNames& names) {
+  shm_unlink(names.block.c_str());
+  shm_unlink(names.mutex.c_str());
+}
+
+}  // namespace lmv

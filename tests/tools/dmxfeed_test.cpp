@@ -1,0 +1,213 @@
+// lmvbatch as a DMX monitor against lmvfeed as the console: over a pair of pseudo-terminals
+// joined by a relay, and through a shared block with the test's pid in its names.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "../core/testutil.h"
+
+namespace {
+
+struct Outcome {
+  int code;
+  std::string out;  // standard output and error together
+};
+
+Outcome runCommand(const std::string& cmd) {
+  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+  Outcome r{-1, {}};
+  if (!p) return r;
+  char buf[512];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
+  int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+Outcome batch(const std::string& args) {
+  return runCommand(std::string(LMVBATCH_PATH) + " " + args);
+}
+Outcome feed(const std::string& args) {
+  return runCommand(std::string(LMVFEED_PATH) + " " + args);
+}
+
+const std::string kDemo = std::string(LMV_SOURCE_DIR) + "/data/Theatres/default.ttr";
+const std::string kLevels = std::string(LMV_SOURCE_DIR) + "/data/Theatres/demo-levels.txt";
+
+std::string lineStarting(const std::string& text, const std::string& start) {
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(start, 0) == 0) return line;
+  return "<no line " + start + ">";
+}
+
+// Two pseudo-terminals whose masters a thread joins, like a null-modem cable: what one
+// program writes to its end the other reads from its own.
+class NullModem {
+ public:
+  NullModem() {
+    for (End& e : ends) {
+      char name[128] = {};
+      if (openpty(&e.master, &e.slave, name, nullptr, nullptr) != 0) return;
+      e.path = name;
+      for (int fd : {e.master, e.slave}) {
+        termios t{};
+        tcgetattr(fd, &t);
+        cfmakeraw(&t);
+        tcsetattr(fd, TCSANOW, &t);
+      }
+    }
+    relay = std::thread([this] { run(); });
+  }
+  ~NullModem() {
+    stop = true;
+    if (relay.joinable()) relay.join();
+    for (End& e : ends) {
+      if (e.master >= 0) close(e.master);
+      if (e.slave >= 0) close(e.slave);
+    }
+  }
+  const std::string& path(int i) const { return ends[i].path; }
+
+ private:
+  struct End {
+    int master = -1, slave = -1;
+    std::string path;
+  };
+  void run() {
+    while (!stop) {
+      pollfd p[2] = {{ends[0].master, POLLIN, 0}, {ends[1].master, POLLIN, 0}};
+      if (poll(p, 2, 20) <= 0) continue;
+      for (int i = 0; i < 2; ++i) {
+        if (!(p[i].revents & POLLIN)) continue;
+        char buf[4096];
+        ssize_t n = read(ends[i].master, buf, sizeof buf);
+        for (ssize_t done = 0; n > 0 && done < n;) {
+          ssize_t w = write(ends[1 - i].master, buf + done, size_t(n - done));
+          if (w <= 0) break;
+          done += w;
+        }
+      }
+    }
+  }
+  End ends[2];
+  std::thread relay;
+  std::atomic<bool> stop{false};
+};
+
+TEST(DmxFeed, SerialLinkEndToEnd) {
+  Outcome expected = batch("dump " + kDemo + " --dmx " + kLevels);
+  ASSERT_EQ(expected.code, 0) << expected.out;
+  NullModem modem;
+  ASSERT_FALSE(modem.path(1).empty());
+  // Without a deadline the levels stay after the console has finished; with one, the link
+  // would time out and zero them.
+  lmv::test::TempDir dir;
+  lmv::test::writeFile(dir.file("registry.reg"),
+                       "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvalis\\Lumivor\\Settings]\n"
+                       "\"DMXSerialTimeout\"=dword:00000000\n");
+  for (const char* mode : {"", " --rle"}) {
+    SCOPED_TRACE(mode);
+    Outcome console;
+    std::thread consoleThread([&] {
+      console = feed("serial " + modem.path(1) + " " + kLevels + " --select 101,110" + mode +
+                     " --interval 0");
+    });
+    Outcome monitor = runCommand("LMV_REGISTRY=" + dir.file("registry.reg") + " " + LMVBATCH_PATH +
+                                 " dump " + kDemo + " --source serial:" + modem.path(0) +
+                                 " --frames 60 --interval 50 --channels");
+    consoleThread.join();
+    EXPECT_EQ(console.code, 0) << console.out;
+    ASSERT_EQ(monitor.code, 0) << monitor.out;
+    EXPECT_NE(monitor.out.find("lmvbatch: Serial link established"), std::string::npos)
+        << monitor.out;
+    EXPECT_EQ(lineStarting(monitor.out, "light 8 "), lineStarting(expected.out, "light 8 "));
+    EXPECT_NE(lineStarting(monitor.out, "light 8 ").find(" pan -39.288 "), std::string::npos);
+    EXPECT_NE(lineStarting(monitor.out, "object 8 ").find(" selected 1"), std::string::npos);
+    EXPECT_NE(lineStarting(monitor.out, "object 17 ").find(" selected 1"), std::string::npos);
+    EXPECT_NE(lineStarting(monitor.out, "object 9 ").find(" selected 0"), std::string::npos);
+    EXPECT_NE(monitor.out.find("\ndmx 1 "), std::string::npos);
+  }
+}
+
+TEST(DmxFeed, SharedBlockEndToEnd) {
+  const std::string suffix = "_feed" + std::to_string(getpid());
+  const std::string env = "LMV_SHM_SUFFIX=" + suffix + " ";
+  Outcome expected = batch("dump " + kDemo + " --dmx " + kLevels);
+  Outcome console = runCommand(env + LMVFEED_PATH + " shm " + kLevels + " --select 101,110");
+  EXPECT_EQ(console.code, 0) << console.out;
+  Outcome monitor =
+      runCommand(env + LMVBATCH_PATH + " dump " + kDemo + " --source shm --frames 2 --channels");
+  shm_unlink(("/DmxMapFile" + suffix).c_str());
+  shm_unlink(("/SynchDmxMapFile" + suffix).c_str());
+  ASSERT_EQ(monitor.code, 0) << monitor.out;
+  EXPECT_EQ(lineStarting(monitor.out, "light 8 "), lineStarting(expected.out, "light 8 "));
+  EXPECT_NE(lineStarting(monitor.out, "object 8 ").find(" selected 1"), std::string::npos);
+  EXPECT_NE(lineStarting(monitor.out, "object 17 ").find(" selected 1"), std::string::npos);
+  EXPECT_NE(lineStarting(monitor.out, "object 10 ").find(" selected 0"), std::string::npos);
+  EXPECT_NE(monitor.out.find("\ndmx 1 "), std::string::npos);
+}
+
+TEST(DmxFeed, SourcesThatCannotBeUsedAndUsage) {
+  lmv::test::TempDir dir;
+  lmv::test::writeFile(dir.file("l.txt"), "1 255\n");
+  struct Case {
+    const char* name;
+    Outcome outcome;
+    int code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no such serial device",
+       batch("dump " + kDemo + " --source serial:/nonexistent/tty --frames 1"), 1,
+       "cannot open serial device /nonexistent/tty"},
+      {"source without frames", batch("dump " + kDemo + " --source tester"), 2, "--frames"},
+      {"unknown source", batch("dump " + kDemo + " --source midi --frames 1"), 2, "--source"},
+      {"source on render", batch("render " + kDemo + " x.png --source shm --frames 1"), 2,
+       "dump only"},
+      {"block that cannot be created",
+       runCommand(std::string("LMV_SHM_SUFFIX=/no/such ") + LMVBATCH_PATH + " dump " + kDemo +
+                  " --source shm --frames 1"),
+       1, "/DmxMapFile/no/such"},
+      {"feed: no such device", feed("serial /nonexistent/tty " + dir.file("l.txt")), 1,
+       "cannot open /nonexistent/tty"},
+      {"feed: block that cannot be created",
+       runCommand(std::string("LMV_SHM_SUFFIX=/no/such ") + LMVFEED_PATH + " shm " +
+                  dir.file("l.txt")),
+       1, "/DmxMapFile/no/such"},
+      {"feed: bad levels", feed("shm " + dir.file("none.txt")), 2, "cannot read"},
+      {"feed: bad handle list", feed("shm " + dir.file("l.txt") + " --select 1,x"), 2, "--select"},
+      {"feed: no mode", feed(""), 2, "usage"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.outcome.code, c.code) << c.outcome.out;
+    EXPECT_NE(c.outcome.out.find(c.message), std::string::npos) << c.outcome.out;
+  }
+}
+
+TEST(DmxFeed, TesterSourceDumpsItsChannels) {
+  lmv::test::TempDir dir;
+  lmv::test::writeFile(dir.file("registry.reg"),
+                       "REGEDIT4\n\n"
+                       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvalis\\Lumivor\\DMXSimulator]\n"
+                       "\"0\"=\"4 4 200 200 2\"\n");
+  Outcome r = runCommand("LMV_REGISTRY=" + dir.file("registry.reg") + " " + LMVBATCH_PATH +
+                         " dump " + kDemo + " --source tester --frames 2 --interval 0 --channels");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("\ndmx 5 200\n"), std::string::npos) << r.out;
+}
+
+}  // namespace

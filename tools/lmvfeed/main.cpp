@@ -1,0 +1,295 @@
+// lmvfeed: a console for tests, demos and people without a desk. It speaks the console's side
+// of the serial link (attention, DMX and selection frames, checking every reply) and writes
+// the console software's shared block under its mutex. Exit codes: 0 done, 1 a device or block
+// that cannot be used or a console link that failed, 2 usage and LEVELS errors.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dmx/dmxwire.h"
+#include "dmx/levels.h"
+#include "platform/serialport.h"
+#include "platform/sharedblock.h"
+
+using namespace lmv;
+
+namespace {
+
+const char* kUsage =
+    "usage:\n"
+    "  lmvfeed serial DEVICE LEVELS... [--rle] [--select H,H,...] [--interval MS] [--repeat N]\n"
+    "                 [--baud B]\n"
+    "  lmvfeed shm LEVELS... [--universes U] [--select H,...] [--interval MS] [--repeat N]\n"
+    "              [--hold MS]\n"
+    "LEVELS: lines \"channel value\", channel from 1 across universes of 512, value 0..255.\n"
+    "The shared block's names get the suffix in $LMV_SHM_SUFFIX when it is set.\n";
+
+using SteadyClock = std::chrono::steady_clock;
+
+struct Options {
+  std::string mode;
+  std::string device;
+  std::vector<std::string> files;
+  bool rle = false;
+  std::vector<int> select;
+  bool hasSelect = false;
+  int interval = 100;
+  int repeat = 1;
+  int universes = 0;  // 0: as many as the files need
+  int hold = 0;
+  int baud = 38400;
+};
+
+int usage(const std::string& problem) {
+  fprintf(stderr, "lmvfeed: %s\n%s", problem.c_str(), kUsage);
+  return 2;
+}
+
+bool number(const char* text, int lo, int hi, int& out) {
+  char* end = nullptr;
+  long v = strtol(text, &end, 10);
+  if (!*text || *end || v < lo || v > hi) return false;
+  out = int(v);
+  return true;
+}
+
+bool handleList(const std::string& text, int hi, std::vector<int>& out) {
+  out.clear();
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t comma = text.find(',', at);
+    if (comma == std::string::npos) comma = text.size();
+    int h = 0;
+    if (!number(text.substr(at, comma - at).c_str(), 0, hi, h)) return false;
+    out.push_back(h);
+    at = comma + 1;
+  }
+  return true;
+}
+
+int parse(int argc, char** argv, Options& o) {
+  if (argc < 2) return usage("no mode");
+  o.mode = argv[1];
+  if (o.mode != "serial" && o.mode != "shm") return usage("unknown mode " + o.mode);
+  std::vector<std::string> words;
+  for (int i = 2; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](int lo, int hi, int& out) {
+      return i + 1 < argc && number(argv[++i], lo, hi, out);
+    };
+    if (a == "--rle" && o.mode == "serial") {
+      o.rle = true;
+    } else if (a == "--select") {
+      o.hasSelect = true;
+      if (i + 1 >= argc ||
+          !handleList(argv[++i], o.mode == "serial" ? 65535 : 0x7FFFFFFF, o.select))
+        return usage("--select takes handles separated by commas");
+    } else if (a == "--interval") {
+      if (!value(0, 3600000, o.interval)) return usage("--interval takes milliseconds");
+    } else if (a == "--repeat") {
+      if (!value(1, 1000000, o.repeat)) return usage("--repeat takes a count from 1");
+    } else if (a == "--baud" && o.mode == "serial") {
+      if (!value(50, 4000000, o.baud)) return usage("--baud takes a line speed");
+    } else if (a == "--universes" && o.mode == "shm") {
+      if (!value(1, 4096, o.universes)) return usage("--universes takes 1..4096");
+    } else if (a == "--hold" && o.mode == "shm") {
+      if (!value(0, 3600000, o.hold)) return usage("--hold takes milliseconds");
+    } else if (!a.empty() && a[0] == '-') {
+      return usage("unknown option " + a);
+    } else {
+      words.push_back(a);
+    }
+  }
+  if (o.mode == "serial") {
+    if (words.empty()) return usage("no DEVICE");
+    o.device = words[0];
+    words.erase(words.begin());
+  }
+  if (words.empty()) return usage("no LEVELS file");
+  o.files = words;
+  return 0;
+}
+
+// Every file as a full channel array; highest is the highest channel named (from 1).
+int readLevels(const Options& o, std::vector<std::vector<uint8_t>>& out, int& highest) {
+  highest = 0;
+  for (const std::string& f : o.files) {
+    LevelsResult r = readLevelsFile(f);
+    if (!r.ok) {
+      fprintf(stderr, "lmvfeed: %s: %s\n", f.c_str(), r.error.c_str());
+      return 2;
+    }
+    std::vector<uint8_t> levels;
+    for (const Level& l : r.levels) {
+      if (size_t(l.channel) >= levels.size()) levels.resize(size_t(l.channel) + 1, 0);
+      levels[size_t(l.channel)] = uint8_t(l.value);
+      highest = std::max(highest, l.channel + 1);
+    }
+    out.push_back(std::move(levels));
+  }
+  return 0;
+}
+
+void pause(int ms) {
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// ---- serial
+
+class Console {
+ public:
+  explicit Console(SerialPort& port) : port(port) {}
+
+  bool send(const std::vector<uint8_t>& bytes) {
+    size_t done = 0;
+    const auto until = SteadyClock::now() + std::chrono::seconds(10);
+    while (done < bytes.size()) {
+      long n = port.write(bytes.data() + done, bytes.size() - done);
+      if (n < 0 || SteadyClock::now() > until) {
+        fprintf(stderr, "lmvfeed: cannot write to the serial device\n");
+        return false;
+      }
+      done += size_t(n);
+    }
+    return true;
+  }
+
+  // The next reply byte; -1 when none came in time, -2 when the device failed.
+  int reply(int timeoutMs) {
+    const auto until = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
+    while (SteadyClock::now() < until) {
+      uint8_t b = 0;
+      long n = port.read(&b, 1);
+      if (n < 0) return -2;
+      if (n == 1) return b;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return -1;
+  }
+
+  // 'Z' until the program answers 0x11; it only looks at the last byte it drained, so an
+  // unanswered 'Z' is sent again.
+  bool attend() {
+    const auto until = SteadyClock::now() + std::chrono::seconds(30);
+    while (SteadyClock::now() < until) {
+      if (!send({kAttention})) return false;
+      const int r = reply(1000);
+      if (r == kReplyAttention) return true;
+      if (r == -2) return failed("the serial device failed");
+      if (r >= 0) fprintf(stderr, "lmvfeed: unexpected reply 0x%02X to 'Z'\n", r);
+    }
+    return failed("no answer to 'Z'");
+  }
+
+  bool frame(const std::vector<uint8_t>& bytes, const char* what) {
+    if (!send(bytes)) return false;
+    const int r = reply(10000);
+    if (r == kReplyAck) return true;
+    if (r == -1) return failed(std::string("no reply to the ") + what + " frame");
+    if (r == -2) return failed("the serial device failed");
+    fprintf(stderr, "lmvfeed: the %s frame was answered 0x%02X\n", what, r);
+    return false;
+  }
+
+ private:
+  bool failed(const std::string& why) {
+    fprintf(stderr, "lmvfeed: %s\n", why.c_str());
+    return false;
+  }
+  SerialPort& port;
+};
+
+int serial(const Options& o) {
+  std::vector<std::vector<uint8_t>> files;
+  int highest = 0;
+  if (int rc = readLevels(o, files, highest)) return rc;
+  const int universes =
+      std::clamp((highest + kUniverseSize - 1) / kUniverseSize, 1, kMaxSerialUniverses);
+  if (highest > universes * kUniverseSize && !o.rle)
+    fprintf(stderr, "lmvfeed: channels above %d are not sent\n", universes * kUniverseSize);
+
+  TermiosSerialPort port;
+  switch (port.open(o.device, o.baud)) {
+    case SerialOpen::ok:
+      break;
+    case SerialOpen::badHandle:
+      fprintf(stderr, "lmvfeed: cannot open %s\n", o.device.c_str());
+      return 1;
+    default:
+      fprintf(stderr, "lmvfeed: %s is not a usable serial line\n", o.device.c_str());
+      return 1;
+  }
+  Console console(port);
+  if (!console.attend()) return 1;
+  std::vector<uint16_t> handles(o.select.begin(), o.select.end());
+  // The program zeroes its buffer when the link opens: run-length frames start from zeros.
+  std::vector<uint8_t> previous(kSerialChannels, 0);
+  for (int round = 0; round < o.repeat; ++round) {
+    for (const auto& levels : files) {
+      if (o.rle) {
+        std::vector<uint8_t> full(levels);
+        full.resize(kSerialChannels, 0);
+        for (const auto& f : encodeRunLengthFrames(full, previous))
+          if (!console.frame(f, "DMX")) return 1;
+        previous = full;
+      } else if (!console.frame(encodePlainFrame(levels, universes), "DMX")) {
+        return 1;
+      }
+      if (o.hasSelect && !console.frame(encodeSelectionFrame(handles), "selection")) return 1;
+      pause(o.interval);
+    }
+  }
+  return 0;
+}
+
+// ---- shared block
+
+int shm(const Options& o) {
+  std::vector<std::vector<uint8_t>> files;
+  int highest = 0;
+  if (int rc = readLevels(o, files, highest)) return rc;
+  const int universes =
+      o.universes ? o.universes : std::max(1, (highest + kUniverseSize - 1) / kUniverseSize);
+  std::vector<int32_t> handles(o.select.begin(), o.select.end());
+  const char* suffix = getenv("LMV_SHM_SUFFIX");
+  const SharedBlockNames names = SharedBlockNames::withSuffix(suffix ? suffix : "");
+  std::string error;
+  auto block = SharedBlockWriter::open(
+      names, size_t(sharedBlockSize(universes, int(handles.size()))), &error);
+  if (!block) {
+    fprintf(stderr, "lmvfeed: %s\n", error.c_str());
+    return 1;
+  }
+  for (int round = 0; round < o.repeat; ++round) {
+    for (const auto& levels : files) {
+      if (block->mutex().lock(10000) != LockResult::taken) {
+        fprintf(stderr, "lmvfeed: the block's mutex stays taken\n");
+        return 1;
+      }
+      const bool written = writeBlock(block->bytes(), levels, universes, handles);
+      pause(o.hold);
+      block->mutex().unlock();
+      if (!written) {
+        fprintf(stderr, "lmvfeed: the block is too small for %d universes\n", universes);
+        return 1;
+      }
+      pause(o.interval);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (int rc = parse(argc, argv, o)) return rc;
+  return o.mode == "serial" ? serial(o) : shm(o);
+}
