@@ -9,7 +9,7 @@
 namespace lmv {
 
 int NetworkDmxRange::bufferSize() const {
-  return std::max(4096, kNetworkUniverseSize * count);
+  return std::max(kDefaultDmxSize, kUniverseSize * count);
 }
 
 NetworkDmxRange clampNetworkDmxRange(long long first, long long count) {
@@ -42,7 +42,6 @@ bool readNumber(const std::string& text, long long low, long long high, long lon
 }  // namespace
 
 bool parseNetworkDmxRange(const std::string& text, NetworkDmxRange& range, std::string& error) {
-  range = NetworkDmxRange{};
   if (text.empty()) return true;
   if (text[0] != ':') {
     error = "expected ola, ola:FIRST or ola:FIRST,COUNT";
@@ -55,13 +54,13 @@ bool parseNetworkDmxRange(const std::string& text, NetworkDmxRange& range, std::
     error = "first universe must be a number from 0 to 65535";
     return false;
   }
-  range.first = static_cast<int>(first);
-  if (comma == std::string::npos) return true;
-  long long count = 0;
-  if (!readNumber(rest.substr(comma + 1), 1, kNetworkMaxUniverses, count)) {
+  long long count = range.count;
+  if (comma != std::string::npos &&
+      !readNumber(rest.substr(comma + 1), 1, kNetworkMaxUniverses, count)) {
     error = "universe count must be a number from 1 to 64";
     return false;
   }
+  range.first = static_cast<int>(first);
   range.count = static_cast<int>(count);
   return true;
 }

@@ -6,17 +6,17 @@
 #include <span>
 #include <string>
 
+#include "dmx/dmxbuffer.h"
+
 namespace lmv {
 
 class SettingsStore;
 
-inline constexpr int kDmxSourceNetwork = 16;
-inline constexpr int kDmxOptionNetwork = 8;
+inline constexpr int kDmxOptionNetwork = 8;  // "Network DMX" in the offered sources
 inline constexpr int kNetworkDefaultFirstUniverse = 1;
 inline constexpr int kNetworkDefaultUniverseCount = 8;
 inline constexpr int kNetworkMaxUniverses = 64;
 inline constexpr int kNetworkMaxFirstUniverse = 65535;
-inline constexpr int kNetworkUniverseSize = 512;
 
 // Which universes of the daemon feed the buffer: daemon universe first + k fills buffer
 // universe k, for k below count.
@@ -34,9 +34,10 @@ struct NetworkDmxRange {
 NetworkDmxRange readNetworkDmxRange(const SettingsStore& store);
 NetworkDmxRange clampNetworkDmxRange(long long first, long long count);
 
-// The text after "ola" in a source option: "", ":FIRST" or ":FIRST,COUNT". False (with a
-// message for the user) for anything else; numbers out of range are errors here, not clamped,
-// because a typed command deserves to hear about them.
+// The text after "ola" in a source option: "", ":FIRST" or ":FIRST,COUNT"; what it does not
+// give keeps its value in `range`. False (with a message for the user, `range` untouched) for
+// anything else; numbers out of range are errors here, not clamped, because a typed command
+// deserves to hear about them.
 bool parseNetworkDmxRange(const std::string& text, NetworkDmxRange& range, std::string& error);
 
 class NetworkDmxSource {

@@ -11,14 +11,26 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../core/dmxutil.h"
 #include "base/runlog.h"
+#include "dmx/dmxsimulator.h"
+#include "dmx/levels.h"
+#include "model/theatre.h"
+#include "model/value.h"
+#include "platform/settings.h"
+#include "platform/sharedblock.h"
 #include "privateolad.h"
 
 namespace lmv {
@@ -307,6 +319,122 @@ TEST_F(OlaSourceTest, SacnOnLoopbackReachesTheBuffer) {
   EXPECT_TRUE(pollUntil([&] { return frame() && universe(buffer, 1) == values; },
                         [&] { sendUdp(e131Data(2, ++sequence, values), 5568); }))
       << olad.outputTail();
+}
+
+// The engine with the real source: a frame that has arrived is decoded by the next step.
+TEST_F(OlaSourceTest, TheStepAfterAFrameArrivesDecodesIt) {
+  startOlad();
+  if (HasFatalFailure() || IsSkipped()) return;
+  ASSERT_TRUE(connectSender());
+  Theatre theatre;
+  Value* v = test::channelValue(theatre, 512 + 9);  // universe 2, channel 10
+  MemorySettings settings;
+  settings.writeInt(kPreferencesKey, "OlaUniverseCount", 2);
+  OlaDmxSource* ola = nullptr;
+  DmxPlatform platform;
+  platform.settings = &settings;
+  platform.openSharedBlock = [] { return std::make_unique<MemorySharedBlock>(8113); };
+  platform.newNetworkSource = [&ola] {
+    auto made = std::make_unique<OlaDmxSource>(50ms);
+    ola = made.get();
+    return made;
+  };
+  DmxSimulator sim(std::move(platform));
+  sim.selectSource(DmxNetwork);
+  ASSERT_NE(ola, nullptr);
+  std::vector<uint8_t> values(10, 0);
+  values[9] = 1;
+  // Registration is asynchronous: send until frames get through.
+  ASSERT_TRUE(pollUntil([&] { return ola->framesReceived() > 0; },
+                        [&] { sender->SendDmx(2, levels(values)); }));
+  for (uint8_t level : {60, 61, 255, 0}) {
+    SCOPED_TRACE(int(level));
+    values[9] = level;
+    const uint64_t before = ola->framesReceived();
+    ASSERT_TRUE(sender->SendDmx(2, levels(values)));
+    ASSERT_TRUE(pollUntil([&] { return ola->framesReceived() > before; }));
+    sim.stepDmx(0);
+    EXPECT_EQ(theatre.dmxBuffer.at(512 + 9), level);
+    EXPECT_EQ(v->currentValue(), level);
+  }
+}
+
+struct Outcome {
+  int code;
+  std::string out;  // standard output and error together
+};
+
+Outcome runCommand(const std::string& command) {
+  Outcome r{-1, {}};
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) return r;
+  char chunk[512];
+  while (size_t n = fread(chunk, 1, sizeof chunk, p)) r.out.append(chunk, n);
+  const int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string lineStarting(const std::string& text, const std::string& start) {
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(start, 0) == 0) return line;
+  return "<no line " + start + ">";
+}
+
+// lmvbatch as the monitor, the test as ola_streaming_client: the demo rig follows the levels.
+TEST_F(OlaSourceTest, LmvbatchFollowsAStreamingClient) {
+  const std::string demo = std::string(LMV_SOURCE_DIR) + "/data/Theatres/default.ttr";
+  const std::string levelsFile = std::string(LMV_SOURCE_DIR) + "/data/Theatres/demo-levels.txt";
+  const std::string batch = LMVBATCH_PATH;
+  startOlad();
+  if (HasFatalFailure() || IsSkipped()) return;
+  const Outcome expected = runCommand(batch + " dump " + demo + " --dmx " + levelsFile);
+  ASSERT_EQ(expected.code, 0) << expected.out;
+  const LevelsResult demoLevels = readLevelsFile(levelsFile);
+  ASSERT_TRUE(demoLevels.ok);
+  std::vector<uint8_t> first(512, 0);
+  for (const Level& l : demoLevels.levels)
+    if (l.channel < 512) first[size_t(l.channel)] = uint8_t(l.value);
+
+  ASSERT_TRUE(connectSender());
+  std::atomic<bool> done{false};
+  std::thread console([&] {
+    const ola::DmxBuffer frame = levels(first);
+    while (!done.load()) {
+      sender->SendDmx(1, frame);
+      std::this_thread::sleep_for(10ms);
+    }
+  });
+  // An empty registry: the universes come from the option alone.
+  const std::string registry = olad.folder() + "/registry.reg";
+  const Outcome monitor = runCommand("LMV_REGISTRY=" + registry + " " + batch + " dump " + demo +
+                                     " --source ola:1,2 --frames 60 --interval 25 --channels");
+  done = true;
+  console.join();
+  ASSERT_EQ(monitor.code, 0) << monitor.out;
+  EXPECT_NE(monitor.out.find("lmvbatch: Network DMX: connected to olad"), std::string::npos)
+      << monitor.out;
+  EXPECT_EQ(lineStarting(monitor.out, "light 8 "), lineStarting(expected.out, "light 8 "));
+  EXPECT_NE(lineStarting(monitor.out, "light 8 ").find(" pan -39.288 "), std::string::npos);
+}
+
+TEST(LmvbatchOla, BadUniverseNumbersAreUsageErrorsAndNoOladIsAMessage) {
+  const std::string demo = std::string(LMV_SOURCE_DIR) + "/data/Theatres/default.ttr";
+  const std::string batch = LMVBATCH_PATH;
+  for (const char* source : {"ola:1,65", "ola:x", "olaf", "ola:1,0"}) {
+    SCOPED_TRACE(source);
+    const Outcome r = runCommand(batch + " dump " + demo + " --source " + source + " --frames 1");
+    EXPECT_EQ(r.code, 2) << r.out;
+  }
+  if (testing::portAnswers(testing::kOlaRpcPort)) GTEST_SKIP() << "an olad runs on this machine";
+  const Outcome r = runCommand("LMV_REGISTRY=/nonexistent/registry.reg " + batch + " dump " + demo +
+                               " --source ola --frames 5 --interval 10");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("lmvbatch: Network DMX: olad not running, retrying"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("light 8 "), std::string::npos);
 }
 
 }  // namespace

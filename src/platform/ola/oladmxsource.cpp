@@ -53,7 +53,7 @@ void OlaDmxSource::start(const NetworkDmxRange& range) {
   {
     // Picked again with the same universes, the last frames stay until new ones arrive.
     std::lock_guard<std::mutex> lock(dataMutex);
-    const size_t size = static_cast<size_t>(range.count) * kNetworkUniverseSize;
+    const size_t size = static_cast<size_t>(range.count) * kUniverseSize;
     if (range != current || latest.size() != size) latest.assign(size, 0);
   }
   current = range;
@@ -93,11 +93,11 @@ bool OlaDmxSource::takeLatest(std::span<uint8_t> out) {
 void OlaDmxSource::store(unsigned universe, const uint8_t* data, unsigned length) {
   const long long k = static_cast<long long>(universe) - current.first;
   if (k < 0 || k >= current.count) return;
-  const size_t n = std::min<size_t>(length, kNetworkUniverseSize);
+  const size_t n = std::min<size_t>(length, kUniverseSize);
   std::lock_guard<std::mutex> lock(dataMutex);
-  uint8_t* slot = latest.data() + k * kNetworkUniverseSize;
+  uint8_t* slot = latest.data() + k * kUniverseSize;
   if (n > 0) std::memcpy(slot, data, n);
-  std::memset(slot + n, 0, kNetworkUniverseSize - n);
+  std::memset(slot + n, 0, kUniverseSize - n);
   frames.fetch_add(1);
 }
 
