@@ -12,7 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "dmx/dmxsimulator.h"
+#include "model/theatre.h"
 #include "platform/ola/oladmxsource.h"
+#include "platform/settings.h"
+#include "platform/sharedblock.h"
 #include "privateolad.h"
 
 using namespace lmv;
@@ -65,6 +69,26 @@ void BM_TakeLatest(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TakeLatest)->Arg(8)->Arg(64);
+
+// The engine's whole DMX step on the network source (an empty theatre: no values to decode).
+void BM_NetworkStep(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  Theatre theatre;
+  MemorySettings settings;
+  settings.writeInt(kPreferencesKey, "OlaUniverseCount", count);
+  DmxPlatform platform;
+  platform.settings = &settings;
+  platform.openSharedBlock = [] { return std::make_unique<MemorySharedBlock>(8113); };
+  platform.newNetworkSource = [] { return std::make_unique<OlaDmxSource>(); };
+  DmxSimulator sim(std::move(platform));
+  sim.selectSource(DmxNetwork);
+  int64_t tick = 0;
+  for (auto _ : state) {
+    sim.stepDmx(tick += 100);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_NetworkStep)->Arg(8)->Arg(64);
 
 // The take while a sender streams every universe of the range as fast as olad takes it.
 void BM_TakeLatestWhileReceiving(benchmark::State& state) {
