@@ -1,0 +1,44 @@
+#pragma once
+// What the property and tool dialogs need from the main window, so that each dialog is built
+// and tested without it. The main window implements it; tests use a small fake.
+#include <QPoint>
+#include <QSize>
+
+namespace lmv {
+
+class SettingsStore;
+class ObjectEntry;
+
+// The dialog position shared by the property dialogs (the first placed one is remembered;
+// the riser, truss, group and light dialogs remember theirs when they lose the focus).
+struct DialogPlacement {
+  bool remembered = false;
+  QPoint position;
+};
+
+// Where a dialog of size w × h opens: beside the pointer, kept on the screen; or at the
+// remembered position while the object selection is visible (unless the dialog is the object
+// selection itself). Remembers the result when nothing was remembered yet.
+QPoint placeDialog(DialogPlacement& placement, QSize dialog, QPoint pointer, QSize screen,
+                   bool selectionVisible, bool isSelection = false);
+
+class DialogHost {
+ public:
+  virtual ~DialogHost() = default;
+  virtual SettingsStore& settings() = 0;
+  // The pointer and the screen in global coordinates (default: the cursor and primary screen).
+  virtual QPoint pointer() const;
+  virtual QSize screenSize() const;
+  // Whether the object selection dialog is showing.
+  virtual bool selectionVisible() const { return false; }
+  // Opens the property dialog that edits an object of any kind (the object selection uses it).
+  virtual void showProperties(ObjectEntry* object) { (void)object; }
+  // Opens the patch editor on an object ("Advanced...").
+  virtual void showPatchEditor(ObjectEntry* object) { (void)object; }
+  // Objects were added or removed: open lists (object selection, group members) rebuild.
+  virtual void objectsChanged() {}
+
+  DialogPlacement placement;
+};
+
+}  // namespace lmv
