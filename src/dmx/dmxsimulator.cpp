@@ -33,6 +33,8 @@ const char* dmxSourceCaption(int source) {
       return "&DMX=RS232(F5)";
     case DmxFile:
       return "&DMX=File(F5)";
+    case DmxNetwork:
+      return "&DMX=Network(F5)";
     default:
       return "";
   }
@@ -133,6 +135,26 @@ void DmxSimulator::selectSource(int source) {
   else if (source == DmxRs232)
     openSerialLink(SerialSettings{});
   if (source == DmxCard) startCard();
+  if (source == DmxNetwork)
+    startNetworkSource(platform.settings ? readNetworkDmxRange(*platform.settings)
+                                         : NetworkDmxRange{});
+  else if (network)
+    network->stop();
+}
+
+void DmxSimulator::startNetworkSource(const NetworkDmxRange& range) {
+  try {
+    if (!network && platform.newNetworkSource) network = platform.newNetworkSource();
+    if (!network) {
+      logError("Network DMX: not available in this build");
+      return;
+    }
+    networkUniverses = range;
+    networkFrame.assign(size_t(range.count) * kUniverseSize, 0);
+    network->start(range);
+  } catch (const std::exception& e) {
+    reportException(__LINE__, e.what());
+  }
 }
 
 void DmxSimulator::openSerialLink(const SerialSettings& s) {
@@ -186,6 +208,14 @@ void DmxSimulator::stepSource(Theatre& t, int64_t tick) {
       return;
     case DmxFile:
       if (block) block->step(t);
+      return;
+    case DmxNetwork:
+      // The receiver may hold its universes this very moment: then the buffer keeps last
+      // frame's values rather than waiting.
+      if (network) {
+        t.resizeDmxBuffer(networkUniverses.bufferSize());
+        if (network->takeLatest(networkFrame)) t.dmxBuffer.write(0, networkFrame);
+      }
       return;
     default:
       return;

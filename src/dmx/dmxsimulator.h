@@ -16,8 +16,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dmx/dmxbuffer.h"
+#include "dmx/networksource.h"
 
 namespace lmv {
 
@@ -31,7 +33,14 @@ class SharedBlockReader;
 class TDMXCard;
 class Theatre;
 
-enum DmxSourceNumber : int { DmxOff = 0, DmxSimulate = 1, DmxCard = 2, DmxRs232 = 4, DmxFile = 8 };
+enum DmxSourceNumber : int {
+  DmxOff = 0,
+  DmxSimulate = 1,
+  DmxCard = 2,
+  DmxRs232 = 4,
+  DmxFile = 8,
+  DmxNetwork = 16,  // olad: Art-Net, sACN, USB interfaces
+};
 // The DMX menu item's caption for a source ("&DMX=RS232(F5)"); "" for an unknown number.
 const char* dmxSourceCaption(int source);
 
@@ -69,6 +78,8 @@ struct DmxPlatform {
   std::function<std::unique_ptr<CardWindow>(uint32_t address)> openCardWindow;  // /dev/mem
   // Null: the POSIX block "/DmxMapFile" and "/SynchDmxMapFile".
   std::function<std::unique_ptr<SharedBlock>()> openSharedBlock;
+  // Null: no network source (the core cannot make one; front ends with libola pass theirs).
+  std::function<std::unique_ptr<NetworkDmxSource>()> newNetworkSource;
 };
 
 class DmxSimulator {
@@ -85,7 +96,8 @@ class DmxSimulator {
   SimulatorTable simulatorTable = emptySimulatorTable();
 
   // Sets the source and prepares it: the serial link is created on first pick (settings from
-  // the store) and reopened on later picks; the card is started.
+  // the store) and reopened on later picks; the card is started; the network source starts
+  // receiving the universes the store names, and stops when another source is picked.
   void selectSource(int source);
   // One frame: the selected source into the current theatre's buffer, then every value.
   void stepDmx(int64_t tick);
@@ -105,6 +117,11 @@ class DmxSimulator {
   DmxSerial* serialLink() const { return serial.get(); }
   SharedBlockReader* sharedBlock() const { return block.get(); }
 
+  // Makes the network source on first use and starts it on the range (dmxSource unchanged).
+  void startNetworkSource(const NetworkDmxRange& range);
+  NetworkDmxSource* networkSource() const { return network.get(); }
+  const NetworkDmxRange& networkRange() const { return networkUniverses; }
+
  private:
   void stepSource(Theatre& t, int64_t tick);
   DmxPlatform platform;
@@ -112,6 +129,9 @@ class DmxSimulator {
   std::unique_ptr<TDMXCard> cardObject;
   bool cardIsStarted = false;
   std::unique_ptr<SharedBlockReader> block;
+  std::unique_ptr<NetworkDmxSource> network;
+  NetworkDmxRange networkUniverses;
+  std::vector<uint8_t> networkFrame;  // what the take fills; sized once per range
 };
 
 }  // namespace lmv

@@ -20,6 +20,7 @@
 #include "dmx/dmxserial.h"
 #include "dmx/dmxsimulator.h"
 #include "dmx/levels.h"
+#include "dmx/networksource.h"
 #include "dmx/sharedblockreader.h"
 #include "geometry/draw.h"
 #include "geometry/light.h"
@@ -44,6 +45,9 @@
 #include "platform/settings.h"
 #include "platform/sharedblock.h"
 #include "report/report.h"
+#ifdef LMV_HAVE_OLA
+#include "platform/ola/oladmxsource.h"
+#endif
 
 using namespace lmv;
 
@@ -56,8 +60,8 @@ const char* kUsage =
     "  lmvbatch dump IN.ttr [--dmx LEVELS] [--time SECONDS]\n"
     "  lmvbatch export-report IN.ttr OUT.csv [--dmx LEVELS]\n"
     "  lmvbatch import-report IN.csv OUT.ttr [--base BASE.ttr]\n"
-    "  lmvbatch dump IN.ttr --source tester|serial[:DEVICE]|shm|card --frames N [--interval MS]\n"
-    "                       [--channels]\n"
+    "  lmvbatch dump IN.ttr --source tester|serial[:DEVICE]|shm|card|ola[:FIRST[,COUNT]]\n"
+    "                       --frames N [--interval MS] [--channels]\n"
     "common options: --fixtures DIR  --extensions DIR\n";
 
 struct Options {
@@ -169,8 +173,12 @@ int parse(int argc, char** argv, Options& o) {
         return usage("--time takes seconds from 0");
     } else if (a == "--source") {
       if (!next(v) || !(v == "tester" || v == "serial" || v.rfind("serial:", 0) == 0 ||
-                        v == "shm" || v == "card"))
-        return usage("--source takes tester, serial[:DEVICE], shm or card");
+                        v == "shm" || v == "card" || v.rfind("ola", 0) == 0))
+        return usage("--source takes tester, serial[:DEVICE], shm, card or ola[:FIRST[,COUNT]]");
+      NetworkDmxRange range;
+      std::string error;
+      if (v.rfind("ola", 0) == 0 && !parseNetworkDmxRange(v.substr(3), range, error))
+        return usage(("--source " + v + ": " + error).c_str());
       o.source = v;
     } else if (a == "--frames" || a == "--interval") {
       char* end = nullptr;
@@ -344,8 +352,19 @@ int runSource(const Options& o, const ProgramFolders& folders) {
     if (o.source != "shm") return nullptr;  // only the shm source needs the block
     return PosixSharedBlock::open(names, &blockError);
   };
+#ifdef LMV_HAVE_OLA
+  platform.newNetworkSource = [] { return std::make_unique<OlaDmxSource>(); };
+#endif
   DmxSimulator sim(std::move(platform));
-  if (o.source == "tester") {
+  if (o.source.rfind("ola", 0) == 0) {
+    // Universes from the settings, the option's numbers over them.
+    NetworkDmxRange range = readNetworkDmxRange(store);
+    std::string error;
+    parseNetworkDmxRange(o.source.substr(3), range, error);
+    sim.startNetworkSource(range);
+    if (!sim.networkSource()) return 1;
+    sim.dmxSource = DmxNetwork;
+  } else if (o.source == "tester") {
     sim.loadSimulatorTable();
     sim.selectSource(DmxSimulate);
   } else if (o.source == "shm") {
