@@ -77,6 +77,10 @@ class Canvas {
   void textOut(int x, int y, std::string_view s) { drawText(x, y, s); }
   // The whole surface in one colour; the drawing state is unchanged.
   void clear(int color) { clearAll(color & 0xFFFFFF); }
+  // Turns what the surface keeps pending into pixels (a surface may record its primitives and
+  // draw them here). Different canvases may be completed on different threads at once, each
+  // by one thread, while nobody draws on it; completing reads nothing but the canvas itself.
+  void complete() { completeDrawing(); }
 
  protected:
   // Implementations report their size here; negative sizes count as 0.
@@ -91,6 +95,7 @@ class Canvas {
   virtual void fillRectangle(int x1, int y1, int x2, int y2) = 0;
   virtual void drawText(int x, int y, std::string_view s) = 0;
   virtual void clearAll(int color) = 0;
+  virtual void completeDrawing() {}
 
  private:
   static void order(int& a, int& b) {

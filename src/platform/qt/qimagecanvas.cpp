@@ -4,11 +4,10 @@
 #include <QFontMetrics>
 #include <QStringDecoder>
 
+#include "platform/linerasterizer.h"
+
 namespace lmv {
 namespace {
-
-// Enough to amortise the painter call, small enough to stay in cache.
-constexpr size_t kBatchLines = 4096;
 
 const QFont& textFont() {
   static const QFont font = [] {
@@ -30,6 +29,15 @@ QString toQString(std::string_view s) {
   return out;
 }
 
+uint32_t toPixel(int color) {
+  return 0xFF000000u | uint32_t(redOf(color)) << 16 | uint32_t(greenOf(color)) << 8 |
+         uint32_t(blueOf(color));
+}
+
+QColor fromPixel(uint32_t pixel) {
+  return QColor::fromRgb(QRgb(pixel));
+}
+
 }  // namespace
 
 QColor toQColor(int color) {
@@ -37,15 +45,17 @@ QColor toQColor(int color) {
 }
 
 QImageCanvas::QImageCanvas(int width, int height) {
+  textFont();  // made on the thread that makes canvases, not on a drawing thread
   resize(width, height);
 }
 
 QImageCanvas::~QImageCanvas() {
-  finish();
+  if (paint.isActive()) paint.end();
 }
 
 void QImageCanvas::resize(int width, int height) {
-  finish();
+  commands_.clear();
+  text_.clear();
   setExtent(width, height);
   img = QImage();
   if (this->width() > 0 && this->height() > 0) {
@@ -55,80 +65,103 @@ void QImageCanvas::resize(int width, int height) {
 }
 
 const QImage& QImageCanvas::image() {
-  finish();
+  completeDrawing();
   return img;
 }
 
 QPainter* QImageCanvas::painter() {
   if (paint.isActive()) return &paint;
   if (img.isNull() || !paint.begin(&img)) return nullptr;
-  painterPen = -1;
   return &paint;
 }
 
-void QImageCanvas::flushLines() {
-  if (pending.empty()) return;
-  if (QPainter* p = painter()) {
-    if (painterPen != pendingColor) {
-      p->setPen(QPen(toQColor(pendingColor), 0));
-      painterPen = pendingColor;
-    }
-    p->drawLines(pending.data(), int(pending.size()));
-  }
-  pending.clear();
-}
-
-void QImageCanvas::finish() {
-  flushLines();
-  if (paint.isActive()) paint.end();
-}
-
 void QImageCanvas::drawLine(int x0, int y0, int x1, int y1) {
-  if (penColor() != pendingColor || pending.size() >= kBatchLines) {
-    flushLines();
-    pendingColor = penColor();
-  }
-  pending.emplace_back(x0, y0, x1, y1);
+  const int w = width(), h = height();
+  // Wholly beyond one border: not even recorded.
+  if ((x0 < 0 && x1 < 0) || (y0 < 0 && y1 < 0) || (x0 >= w && x1 >= w) || (y0 >= h && y1 >= h))
+    return;
+  commands_.push_back({Op::Line, false, x0, y0, x1, y1, toPixel(penColor()), 0});
 }
 
 void QImageCanvas::drawRectangle(int x1, int y1, int x2, int y2) {
-  flushLines();
   if (x1 == x2 || y1 == y2) return;
-  QPainter* p = painter();
-  if (!p) return;
-  int w = x2 - x1, h = y2 - y1;
-  if (brushStyle() == BrushStyle::Solid) p->fillRect(x1, y1, w, h, toQColor(brushColor()));
-  // The outline as four one-pixel strips, exact for every size including 1 x n.
-  QColor pen = toQColor(penColor());
-  p->fillRect(x1, y1, w, 1, pen);
-  p->fillRect(x1, y2 - 1, w, 1, pen);
-  p->fillRect(x1, y1, 1, h, pen);
-  p->fillRect(x2 - 1, y1, 1, h, pen);
+  commands_.push_back({Op::Rectangle, brushStyle() == BrushStyle::Solid, x1, y1, x2, y2,
+                       toPixel(penColor()), toPixel(brushColor())});
 }
 
 void QImageCanvas::fillRectangle(int x1, int y1, int x2, int y2) {
-  flushLines();
   if (x1 == x2 || y1 == y2 || brushStyle() != BrushStyle::Solid) return;
-  if (QPainter* p = painter()) p->fillRect(x1, y1, x2 - x1, y2 - y1, toQColor(brushColor()));
+  if (x1 <= 0 && y1 <= 0 && x2 >= width() && y2 >= height()) {
+    clearAll(brushColor());  // hides everything before it
+    return;
+  }
+  commands_.push_back({Op::FillRect, true, x1, y1, x2, y2, 0, toPixel(brushColor())});
 }
 
 void QImageCanvas::drawText(int x, int y, std::string_view s) {
-  flushLines();
   if (s.empty()) return;
-  QPainter* p = painter();
-  if (!p) return;
-  if (p->font() != textFont()) {
-    p->setFont(textFont());
-    textAscent = QFontMetrics(textFont()).ascent();
-  }
-  p->setPen(QPen(toQColor(textColor()), 0));
-  painterPen = textColor();
-  p->drawText(x, y + textAscent, toQString(s));
+  commands_.push_back(
+      {Op::Text, false, x, y, int(text_.size()), int(s.size()), toPixel(textColor()), 0});
+  text_.append(s);
 }
 
 void QImageCanvas::clearAll(int color) {
-  pending.clear();  // hidden under the new colour anyway
-  if (QPainter* p = painter()) p->fillRect(img.rect(), toQColor(color));
+  commands_.clear();  // hidden under the new colour anyway
+  text_.clear();
+  commands_.push_back({Op::Fill, true, 0, 0, 0, 0, toPixel(color), 0});
+}
+
+void QImageCanvas::completeDrawing() {
+  if (commands_.empty()) return;
+  if (img.isNull()) {
+    commands_.clear();
+    text_.clear();
+    return;
+  }
+  // Taken before any painter starts: the image is ours alone from here on, and the painter
+  // draws into the same memory.
+  const PixelSurface surface{reinterpret_cast<uint32_t*>(img.bits()), img.bytesPerLine() / 4,
+                             img.width(), img.height()};
+  for (const Command& c : commands_) {
+    switch (c.op) {
+      case Op::Line:
+        linePixels_ += drawClippedLine(surface, c.x1, c.y1, c.x2, c.y2, c.pen);
+        break;
+      case Op::Fill:
+        img.fill(c.pen);
+        break;
+      case Op::FillRect:
+        if (QPainter* p = painter())
+          p->fillRect(c.x1, c.y1, c.x2 - c.x1, c.y2 - c.y1, fromPixel(c.brush));
+        break;
+      case Op::Rectangle:
+        if (QPainter* p = painter()) {
+          const int w = c.x2 - c.x1, h = c.y2 - c.y1;
+          if (c.solid) p->fillRect(c.x1, c.y1, w, h, fromPixel(c.brush));
+          // The outline as four one-pixel strips, exact for every size including 1 x n.
+          const QColor pen = fromPixel(c.pen);
+          p->fillRect(c.x1, c.y1, w, 1, pen);
+          p->fillRect(c.x1, c.y2 - 1, w, 1, pen);
+          p->fillRect(c.x1, c.y1, 1, h, pen);
+          p->fillRect(c.x2 - 1, c.y1, 1, h, pen);
+        }
+        break;
+      case Op::Text:
+        if (QPainter* p = painter()) {
+          if (textAscent < 0 || p->font() != textFont()) {
+            p->setFont(textFont());
+            textAscent = QFontMetrics(textFont()).ascent();
+          }
+          p->setPen(QPen(fromPixel(c.pen), 0));
+          p->drawText(c.x1, c.y1 + textAscent,
+                      toQString(std::string_view(text_).substr(size_t(c.x2), size_t(c.y2))));
+        }
+        break;
+    }
+  }
+  if (paint.isActive()) paint.end();
+  commands_.clear();
+  text_.clear();
 }
 
 }  // namespace lmv

@@ -1,11 +1,13 @@
 #pragma once
-// A canvas drawing into an RGB32 QImage with QPainter: aliased one-pixel lines, text in a fixed
-// 11-pixel sans-serif font without anti-aliasing. Lines of one pen colour are collected and
-// handed to QPainter in batches; image() finishes all pending drawing before it is read.
-// A surface of zero width or height draws nothing.
+// A canvas drawing into an RGB32 QImage: one-pixel solid lines by our own clipped line loop
+// straight into the image's memory, rectangles and text (a fixed 11-pixel sans-serif font
+// without anti-aliasing) with QPainter. Drawing calls are recorded in order and turned into
+// pixels when the canvas is completed (Canvas::complete, which another thread may run; see
+// platform/panethreads.h) or its image is read. The recording keeps its capacity, so a steady
+// frame allocates nothing. A surface of zero width or height draws nothing.
 #include <QImage>
-#include <QLine>
 #include <QPainter>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,10 +23,12 @@ class QImageCanvas : public Canvas {
   QImageCanvas(int width, int height);
   ~QImageCanvas() override;
 
-  // A new black surface of that size; the drawing state stays.
+  // A new black surface of that size; the drawing state stays, pending drawing is dropped.
   void resize(int width, int height);
-  // The finished picture; the painter is ended until the next drawing call.
+  // The finished picture.
   const QImage& image();
+  // Pixels written by lines since the canvas was made (for measurements).
+  int64_t linePixels() const { return linePixels_; }
 
  protected:
   void drawLine(int x0, int y0, int x1, int y1) override;
@@ -32,19 +36,29 @@ class QImageCanvas : public Canvas {
   void fillRectangle(int x1, int y1, int x2, int y2) override;
   void drawText(int x, int y, std::string_view s) override;
   void clearAll(int color) override;
+  void completeDrawing() override;
 
  private:
+  enum class Op : uint8_t { Line, Rectangle, FillRect, Text, Fill };
+  // One recorded primitive with the state it needs. Text: x1, y1 the cell's corner, x2 and y2
+  // the offset and length of its bytes in text_.
+  struct Command {
+    Op op;
+    bool solid;  // rectangle interior
+    int x1, y1, x2, y2;
+    uint32_t pen;  // 0xFFrrggbb: pen, or text, or fill colour
+    uint32_t brush;
+  };
+
   // The active painter, or nullptr for an empty surface.
   QPainter* painter();
-  void flushLines();
-  void finish();
 
   QImage img;  // declared before the painter, which must end first
   QPainter paint;
-  std::vector<QLine> pending;
-  int pendingColor = -1;
-  int painterPen = -1;  // pen colour set on the painter, -1 when none
-  int textAscent = 0;
+  std::vector<Command> commands_;
+  std::string text_;
+  int textAscent = -1;
+  int64_t linePixels_ = 0;
 };
 
 }  // namespace lmv

@@ -1,0 +1,112 @@
+#include "platform/linerasterizer.h"
+
+#include <utility>
+
+namespace lmv {
+namespace {
+
+using Wide = __int128;
+
+Wide floorDiv(Wide a, Wide b) {  // b > 0
+  Wide q = a / b;
+  if (a % b != 0 && a < 0) --q;
+  return q;
+}
+
+Wide ceilDiv(Wide a, Wide b) {  // b > 0
+  return -floorDiv(-a, b);
+}
+
+// The offset of step i as floor((a * i + b) / d), with 0 <= a <= d. Rising lines round ties
+// down (floor((2i + 1) m - 1) / 2n)), falling lines up (ceil(m i / n)): both keep a tie on
+// the upper pixel of the screen.
+struct Stepper {
+  int64_t a = 0;
+  int64_t b = 0;
+  int64_t d = 1;
+};
+
+Stepper stepperFor(int64_t steps, int64_t rise) {
+  if (rise == 0 || steps == 0) return {0, 0, 1};
+  if (rise > 0) return {2 * rise, rise - 1, 2 * steps};
+  return {-rise, steps - 1, steps};
+}
+
+}  // namespace
+
+int64_t lineOffsetAt(int64_t steps, int64_t rise, int64_t i) {
+  const Stepper s = stepperFor(steps, rise);
+  const int64_t off = int64_t(floorDiv(Wide(s.a) * i + s.b, s.d));
+  return rise < 0 ? -off : off;
+}
+
+int64_t drawClippedLine(const PixelSurface& surface, int x0, int y0, int x1, int y1,
+                        uint32_t pixel) {
+  const int w = surface.width, h = surface.height;
+  if (w <= 0 || h <= 0 || !surface.bits) return 0;
+  // Wholly beyond one border: nothing to do.
+  if ((x0 < 0 && x1 < 0) || (y0 < 0 && y1 < 0) || (x0 >= w && x1 >= w) || (y0 >= h && y1 >= h))
+    return 0;
+  const int64_t adx = x1 > x0 ? int64_t(x1) - x0 : int64_t(x0) - x1;
+  const int64_t ady = y1 > y0 ? int64_t(y1) - y0 : int64_t(y0) - y1;
+  const bool xMajor = adx >= ady;
+  // Steps run along the longer axis in increasing order; the other axis rises or falls.
+  if (xMajor ? x1 < x0 : y1 < y0) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+  }
+  const int64_t a0 = xMajor ? x0 : y0;  // major start
+  const int64_t b0 = xMajor ? y0 : x0;  // minor start
+  const int64_t steps = xMajor ? adx : ady;
+  const int64_t rise = xMajor ? int64_t(y1) - y0 : int64_t(x1) - x0;
+  const int64_t majorSize = xMajor ? w : h;
+  const int64_t minorSize = xMajor ? h : w;
+  const Stepper s = stepperFor(steps, rise);
+
+  // Steps whose major coordinate lies on the surface.
+  int64_t first = a0 < 0 ? -a0 : 0;
+  int64_t last = majorSize - 1 - a0 < steps ? majorSize - 1 - a0 : steps;
+  // Steps whose minor coordinate lies on the surface: the offset (its magnitude, which only
+  // grows) must stay within [lo, hi].
+  const int64_t lo = rise >= 0 ? -b0 : b0 - (minorSize - 1);
+  const int64_t hi = rise >= 0 ? minorSize - 1 - b0 : b0;
+  if (hi < 0) return 0;
+  if (s.a == 0) {
+    if (lo > 0) return 0;
+  } else {
+    if (lo > 0) {
+      const Wide i = ceilDiv(Wide(s.d) * lo - s.b, s.a);
+      if (i > first) first = i > steps ? steps + 1 : int64_t(i);
+    }
+    const Wide i = floorDiv(Wide(s.d) * (hi + 1) - s.b - 1, s.a);
+    if (i < last) last = int64_t(i);
+  }
+  if (first > last) return 0;
+
+  // Start of the visible part; from here on every value is bounded by the surface size.
+  const Wide num = Wide(s.a) * first + s.b;
+  const int64_t off = int64_t(floorDiv(num, s.d));
+  int64_t r = int64_t(num - Wide(off) * s.d);
+  const int64_t a = a0 + first;
+  const int64_t b = rise >= 0 ? b0 + off : b0 - off;
+  const int64_t x = xMajor ? a : b, y = xMajor ? b : a;
+  const ptrdiff_t stride = surface.stride;
+  const ptrdiff_t majorStep = xMajor ? 1 : stride;
+  const ptrdiff_t minorStep = (xMajor ? stride : 1) * (rise >= 0 ? 1 : -1);
+  uint32_t* p = surface.bits + ptrdiff_t(y) * stride + ptrdiff_t(x);
+  const int64_t count = last - first + 1;
+  const int64_t da = s.a, d = s.d;
+  *p = pixel;
+  for (int64_t k = 1; k < count; ++k) {
+    p += majorStep;
+    r += da;
+    if (r >= d) {
+      r -= d;
+      p += minorStep;
+    }
+    *p = pixel;
+  }
+  return count;
+}
+
+}  // namespace lmv
