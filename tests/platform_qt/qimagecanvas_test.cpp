@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <random>
 #include <string>
@@ -218,6 +220,43 @@ TEST(QImageCanvas, TextHangsBelowAndRightOfItsPoint) {
       if (im.pixelColor(x, y) != Qt::black) {
         ASSERT_EQ(at(im, x, y), "#ffff00");
       }
+}
+
+TEST(QImageCanvas, TextSeenBeforeLooksAsQPainterDrawsIt) {
+  // Texts are drawn once and copied afterwards; the copy must be QPainter's picture, also
+  // where it leaves the surface and after many other texts pushed it out of the cache.
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(11);
+  font.setStyleStrategy(QFont::NoAntialias);
+  const int ascent = QFontMetrics(font).ascent();
+  struct Case {
+    const char* text;
+    int x, y, color;
+  } cases[] = {{"w", 17, 0, 0x00FFFF},
+               {"Wg|", -3, 30, 0x00FF80},
+               {"w", 17, 0, 0x00FFFF},
+               {"w", 50, 35, 0xFF00FF},
+               {"depth", 40, -5, 0xFFFFFF}};
+  QImageCanvas c(60, 40);
+  for (int round = 0; round < 3; ++round) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(k.text);
+      c.clear(0x203040);
+      c.setTextColor(k.color);
+      c.textOut(k.x, k.y, k.text);
+      QImage want(60, 40, QImage::Format_RGB32);
+      want.fill(toQColor(0x203040));
+      {
+        QPainter p(&want);
+        p.setFont(font);
+        p.setPen(QPen(toQColor(k.color), 0));
+        p.drawText(k.x, k.y + ascent, QString::fromUtf8(k.text));
+      }
+      ASSERT_TRUE(c.image() == want) << picture(c.image()) << "\n" << picture(want);
+    }
+    for (int i = 0; i < 20; ++i) c.textOut(0, 0, std::to_string(i));  // evicts the cache
+  }
 }
 
 TEST(QImageCanvas, TextOfAnyBytesIsDrawn) {

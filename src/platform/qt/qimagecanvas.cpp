@@ -111,6 +111,48 @@ void QImageCanvas::clearAll(int color) {
   commands_.push_back({Op::Fill, true, 0, 0, 0, 0, toPixel(color), 0});
 }
 
+const QImageCanvas::CachedText& QImageCanvas::cachedText(std::string_view s, uint32_t color) {
+  ++textUses_;
+  CachedText* oldest = &texts_[0];
+  for (CachedText& t : texts_) {
+    if (t.lastUse > 0 && t.color == color && t.text == s) {
+      t.lastUse = textUses_;
+      return t;
+    }
+    if (t.lastUse < oldest->lastUse) oldest = &t;
+  }
+  CachedText& t = *oldest;
+  t.text.assign(s);
+  t.color = color;
+  t.lastUse = textUses_;
+  const QString text = toQString(s);
+  const QFontMetrics metrics(textFont());
+  t.picture = QImage(metrics.horizontalAdvance(text) + 2 * kTextMargin,
+                     metrics.height() + 2 * kTextMargin, QImage::Format_ARGB32_Premultiplied);
+  t.picture.fill(Qt::transparent);
+  QPainter p(&t.picture);
+  p.setFont(textFont());
+  p.setPen(QPen(fromPixel(color), 0));
+  p.drawText(kTextMargin, kTextMargin + metrics.ascent(), text);
+  return t;
+}
+
+void QImageCanvas::copyText(const CachedText& t, int x, int y) {
+  const QImage& from = t.picture;
+  const int left = x - kTextMargin, top = y - kTextMargin;
+  for (int row = 0; row < from.height(); ++row) {
+    const int ty = top + row;
+    if (ty < 0 || ty >= img.height()) continue;
+    const auto* src = reinterpret_cast<const uint32_t*>(from.constScanLine(row));
+    auto* dst = reinterpret_cast<uint32_t*>(img.scanLine(ty));
+    for (int col = 0; col < from.width(); ++col) {
+      const int tx = left + col;
+      // Drawn without anti-aliasing: a glyph pixel is opaque, the rest untouched.
+      if (tx >= 0 && tx < img.width() && qAlpha(src[col]) == 255) dst[tx] = src[col];
+    }
+  }
+}
+
 void QImageCanvas::completeDrawing() {
   if (commands_.empty()) return;
   if (img.isNull()) {
@@ -147,15 +189,8 @@ void QImageCanvas::completeDrawing() {
         }
         break;
       case Op::Text:
-        if (QPainter* p = painter()) {
-          if (textAscent < 0 || p->font() != textFont()) {
-            p->setFont(textFont());
-            textAscent = QFontMetrics(textFont()).ascent();
-          }
-          p->setPen(QPen(fromPixel(c.pen), 0));
-          p->drawText(c.x1, c.y1 + textAscent,
-                      toQString(std::string_view(text_).substr(size_t(c.x2), size_t(c.y2))));
-        }
+        copyText(cachedText(std::string_view(text_).substr(size_t(c.x2), size_t(c.y2)), c.pen),
+                 c.x1, c.y1);
         break;
     }
   }

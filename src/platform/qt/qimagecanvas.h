@@ -1,10 +1,11 @@
 #pragma once
 // A canvas drawing into an RGB32 QImage: one-pixel solid lines by our own clipped line loop
 // straight into the image's memory, rectangles and text (a fixed 11-pixel sans-serif font
-// without anti-aliasing) with QPainter. Drawing calls are recorded in order and turned into
-// pixels when the canvas is completed (Canvas::complete, which another thread may run; see
-// platform/panethreads.h) or its image is read. The recording keeps its capacity, so a steady
-// frame allocates nothing. A surface of zero width or height draws nothing.
+// without anti-aliasing) with QPainter; a text seen before is copied from its first drawing.
+// Drawing calls are recorded in order and turned into pixels when the canvas is completed
+// (Canvas::complete, which another thread may run; see platform/panethreads.h) or its image is
+// read. The recording keeps its capacity, so a steady frame allocates nothing. A surface of zero
+// width or height draws nothing.
 #include <QImage>
 #include <QPainter>
 #include <cstdint>
@@ -50,14 +51,28 @@ class QImageCanvas : public Canvas {
     uint32_t brush;
   };
 
+  // A text drawn once by QPainter in one colour on a clear background, kept so that the
+  // legends of every frame are copied rather than laid out again (which allocates).
+  struct CachedText {
+    std::string text;
+    uint32_t color = 0;
+    QImage picture;  // ARGB32 premultiplied; opaque pixels are the text
+    int64_t lastUse = 0;
+  };
+  static constexpr int kCachedTexts = 16;
+  static constexpr int kTextMargin = 4;  // room for glyphs reaching out of their advance
+
   // The active painter, or nullptr for an empty surface.
   QPainter* painter();
+  const CachedText& cachedText(std::string_view s, uint32_t color);
+  void copyText(const CachedText& text, int x, int y);
 
   QImage img;  // declared before the painter, which must end first
   QPainter paint;
   std::vector<Command> commands_;
   std::string text_;
-  int textAscent = -1;
+  CachedText texts_[kCachedTexts];
+  int64_t textUses_ = 0;
   int64_t linePixels_ = 0;
 };
 
