@@ -96,14 +96,14 @@ int64_t drawClippedLine(const PixelSurface& surface, int x0, int y0, int x1, int
   uint32_t* p = surface.bits + ptrdiff_t(y) * stride + ptrdiff_t(x);
   const int64_t count = last - first + 1;
   const int64_t da = s.a, d = s.d;
+  // Without branches in the loop: the minor steps of a line come irregularly, and a
+  // mispredicted jump costs more than the pixel.
   *p = pixel;
   for (int64_t k = 1; k < count; ++k) {
-    p += majorStep;
     r += da;
-    if (r >= d) {
-      r -= d;
-      p += minorStep;
-    }
+    const bool step = r >= d;
+    r -= step ? d : 0;
+    p += majorStep + (step ? minorStep : 0);
     *p = pixel;
   }
   return count;
