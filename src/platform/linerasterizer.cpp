@@ -7,13 +7,15 @@ namespace {
 
 using Wide = __int128;
 
-Wide floorDiv(Wide a, Wide b) {  // b > 0
-  Wide q = a / b;
+template <class T>
+T floorDiv(T a, T b) {  // b > 0
+  T q = a / b;
   if (a % b != 0 && a < 0) --q;
   return q;
 }
 
-Wide ceilDiv(Wide a, Wide b) {  // b > 0
+template <class T>
+T ceilDiv(T a, T b) {  // b > 0
   return -floorDiv(-a, b);
 }
 
@@ -32,11 +34,39 @@ Stepper stepperFor(int64_t steps, int64_t rise) {
   return {-rise, steps - 1, steps};
 }
 
+// The visible steps first..last of a line and the offset and remainder at first; false when
+// none is visible. T holds the products of the clipping: 64 bits while every coordinate lies
+// within 2^29, 128 beyond.
+template <class T>
+bool visibleSteps(const Stepper& s, int64_t steps, int64_t lo, int64_t hi, int64_t& first,
+                  int64_t& last, int64_t& off, int64_t& r) {
+  if (hi < 0) return false;
+  if (s.a == 0) {
+    if (lo > 0) return false;
+  } else {
+    if (lo > 0) {
+      const T i = ceilDiv<T>(T(s.d) * lo - s.b, s.a);
+      if (i > first) first = i > steps ? steps + 1 : int64_t(i);
+    }
+    const T i = floorDiv<T>(T(s.d) * (hi + 1) - s.b - 1, s.a);
+    if (i < last) last = int64_t(i);
+  }
+  if (first > last) return false;
+  const T num = T(s.a) * first + s.b;
+  off = int64_t(floorDiv<T>(num, s.d));
+  r = int64_t(num - T(off) * s.d);
+  return true;
+}
+
+bool small(int v) {
+  return v > -(1 << 29) && v < (1 << 29);
+}
+
 }  // namespace
 
 int64_t lineOffsetAt(int64_t steps, int64_t rise, int64_t i) {
   const Stepper s = stepperFor(steps, rise);
-  const int64_t off = int64_t(floorDiv(Wide(s.a) * i + s.b, s.d));
+  const int64_t off = int64_t(floorDiv<Wide>(Wide(s.a) * i + s.b, s.d));
   return rise < 0 ? -off : off;
 }
 
@@ -70,23 +100,13 @@ int64_t drawClippedLine(const PixelSurface& surface, int x0, int y0, int x1, int
   // grows) must stay within [lo, hi].
   const int64_t lo = rise >= 0 ? -b0 : b0 - (minorSize - 1);
   const int64_t hi = rise >= 0 ? minorSize - 1 - b0 : b0;
-  if (hi < 0) return 0;
-  if (s.a == 0) {
-    if (lo > 0) return 0;
-  } else {
-    if (lo > 0) {
-      const Wide i = ceilDiv(Wide(s.d) * lo - s.b, s.a);
-      if (i > first) first = i > steps ? steps + 1 : int64_t(i);
-    }
-    const Wide i = floorDiv(Wide(s.d) * (hi + 1) - s.b - 1, s.a);
-    if (i < last) last = int64_t(i);
-  }
-  if (first > last) return 0;
+  int64_t off = 0, r = 0;
+  const bool near = small(x0) && small(y0) && small(x1) && small(y1) && small(w) && small(h);
+  if (!(near ? visibleSteps<int64_t>(s, steps, lo, hi, first, last, off, r)
+             : visibleSteps<Wide>(s, steps, lo, hi, first, last, off, r)))
+    return 0;
 
   // Start of the visible part; from here on every value is bounded by the surface size.
-  const Wide num = Wide(s.a) * first + s.b;
-  const int64_t off = int64_t(floorDiv(num, s.d));
-  int64_t r = int64_t(num - Wide(off) * s.d);
   const int64_t a = a0 + first;
   const int64_t b = rise >= 0 ? b0 + off : b0 - off;
   const int64_t x = xMajor ? a : b, y = xMajor ? b : a;
