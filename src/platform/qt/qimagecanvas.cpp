@@ -53,9 +53,13 @@ QImageCanvas::~QImageCanvas() {
   if (paint.isActive()) paint.end();
 }
 
-void QImageCanvas::resize(int width, int height) {
+void QImageCanvas::dropCommands() {
   commands_.clear();
-  text_.clear();
+  for (CachedText& t : texts_) t.pending = false;
+}
+
+void QImageCanvas::resize(int width, int height) {
+  dropCommands();
   setExtent(width, height);
   img = QImage();
   if (this->width() > 0 && this->height() > 0) {
@@ -99,32 +103,40 @@ void QImageCanvas::fillRectangle(int x1, int y1, int x2, int y2) {
 }
 
 void QImageCanvas::drawText(int x, int y, std::string_view s) {
-  if (s.empty()) return;
-  commands_.push_back(
-      {Op::Text, false, x, y, int(text_.size()), int(s.size()), toPixel(textColor()), 0});
-  text_.append(s);
+  if (s.empty() || img.isNull()) return;
+  const int slot = textSlot(s, toPixel(textColor()));
+  commands_.push_back({Op::Text, false, x, y, slot, 0, 0, 0});
 }
 
 void QImageCanvas::clearAll(int color) {
-  commands_.clear();  // hidden under the new colour anyway
-  text_.clear();
+  dropCommands();  // hidden under the new colour anyway
   commands_.push_back({Op::Fill, true, 0, 0, 0, 0, toPixel(color), 0});
 }
 
-const QImageCanvas::CachedText& QImageCanvas::cachedText(std::string_view s, uint32_t color) {
+int QImageCanvas::textSlot(std::string_view s, uint32_t color) {
   ++textUses_;
-  CachedText* oldest = &texts_[0];
-  for (CachedText& t : texts_) {
+  int slot = -1;
+  for (int i = 0; i < kCachedTexts; ++i) {
+    CachedText& t = texts_[i];
     if (t.lastUse > 0 && t.color == color && t.text == s) {
       t.lastUse = textUses_;
-      return t;
+      t.pending = true;
+      return i;
     }
-    if (t.lastUse < oldest->lastUse) oldest = &t;
+    if (!t.pending && (slot < 0 || t.lastUse < texts_[slot].lastUse)) slot = i;
   }
-  CachedText& t = *oldest;
+  if (slot < 0) {
+    // Every picture is still to be copied: copy them now, in order, and take the oldest.
+    completeDrawing();
+    slot = 0;
+    for (int i = 1; i < kCachedTexts; ++i)
+      if (texts_[i].lastUse < texts_[slot].lastUse) slot = i;
+  }
+  CachedText& t = texts_[slot];
   t.text.assign(s);
   t.color = color;
   t.lastUse = textUses_;
+  t.pending = true;
   const QString text = toQString(s);
   const QFontMetrics metrics(textFont());
   t.picture = QImage(metrics.horizontalAdvance(text) + 2 * kTextMargin,
@@ -134,7 +146,7 @@ const QImageCanvas::CachedText& QImageCanvas::cachedText(std::string_view s, uin
   p.setFont(textFont());
   p.setPen(QPen(fromPixel(color), 0));
   p.drawText(kTextMargin, kTextMargin + metrics.ascent(), text);
-  return t;
+  return slot;
 }
 
 void QImageCanvas::copyText(const CachedText& t, int x, int y) {
@@ -156,8 +168,7 @@ void QImageCanvas::copyText(const CachedText& t, int x, int y) {
 void QImageCanvas::completeDrawing() {
   if (commands_.empty()) return;
   if (img.isNull()) {
-    commands_.clear();
-    text_.clear();
+    dropCommands();
     return;
   }
   // Taken before any painter starts: the image is ours alone from here on, and the painter
@@ -189,14 +200,12 @@ void QImageCanvas::completeDrawing() {
         }
         break;
       case Op::Text:
-        copyText(cachedText(std::string_view(text_).substr(size_t(c.x2), size_t(c.y2)), c.pen),
-                 c.x1, c.y1);
+        copyText(texts_[c.x2], c.x1, c.y1);
         break;
     }
   }
   if (paint.isActive()) paint.end();
-  commands_.clear();
-  text_.clear();
+  dropCommands();
 }
 
 }  // namespace lmv

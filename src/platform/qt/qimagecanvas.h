@@ -41,8 +41,8 @@ class QImageCanvas : public Canvas {
 
  private:
   enum class Op : uint8_t { Line, Rectangle, FillRect, Text, Fill };
-  // One recorded primitive with the state it needs. Text: x1, y1 the cell's corner, x2 and y2
-  // the offset and length of its bytes in text_.
+  // One recorded primitive with the state it needs. Text: x1, y1 the cell's corner, x2 the
+  // slot of its picture in texts_.
   struct Command {
     Op op;
     bool solid;  // rectangle interior
@@ -52,25 +52,28 @@ class QImageCanvas : public Canvas {
   };
 
   // A text drawn once by QPainter in one colour on a clear background, kept so that the
-  // legends of every frame are copied rather than laid out again (which allocates).
+  // legends of every frame are copied rather than laid out again (which allocates). Texts are
+  // laid out on the drawing thread, so completing (perhaps elsewhere) only copies pixels.
   struct CachedText {
     std::string text;
     uint32_t color = 0;
     QImage picture;  // ARGB32 premultiplied; opaque pixels are the text
     int64_t lastUse = 0;
+    bool pending = false;  // a recorded command still copies it
   };
   static constexpr int kCachedTexts = 16;
   static constexpr int kTextMargin = 4;  // room for glyphs reaching out of their advance
 
   // The active painter, or nullptr for an empty surface.
   QPainter* painter();
-  const CachedText& cachedText(std::string_view s, uint32_t color);
+  // The slot holding the text's picture, drawn now when missing.
+  int textSlot(std::string_view s, uint32_t color);
   void copyText(const CachedText& text, int x, int y);
+  void dropCommands();
 
   QImage img;  // declared before the painter, which must end first
   QPainter paint;
   std::vector<Command> commands_;
-  std::string text_;
   CachedText texts_[kCachedTexts];
   int64_t textUses_ = 0;
   int64_t linePixels_ = 0;
