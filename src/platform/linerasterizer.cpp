@@ -116,8 +116,19 @@ int64_t drawClippedLine(const PixelSurface& surface, int x0, int y0, int x1, int
   uint32_t* p = surface.bits + ptrdiff_t(y) * stride + ptrdiff_t(x);
   const int64_t count = last - first + 1;
   const int64_t da = s.a, d = s.d;
-  // Without branches in the loop: the minor steps of a line come irregularly, and a
-  // mispredicted jump costs more than the pixel.
+  if ((unsigned __int128)(count)*uint64_t(d) < (uint64_t(1) << 32)) {
+    // Short enough for the offsets in 32.32 fixed point, both the start and the slope rounded
+    // up: the error stays below 1/d, less than the distance from any offset that is not a
+    // whole number to the next whole number, so every pixel is the exact one. The loop then
+    // carries nothing but a sum, and the pixels do not wait for each other.
+    const uint64_t slope = ((uint64_t(da) << 32) + uint64_t(d) - 1) / uint64_t(d);
+    uint64_t at = ((uint64_t(r) << 32) + uint64_t(d) - 1) / uint64_t(d);
+    for (int64_t k = 0; k < count; ++k, at += slope)
+      p[k * majorStep + ptrdiff_t(at >> 32) * minorStep] = pixel;
+    return count;
+  }
+  // Long lines: the remainder stepped exactly, without branches (the minor steps come
+  // irregularly, and a mispredicted jump costs more than the pixel).
   *p = pixel;
   for (int64_t k = 1; k < count; ++k) {
     r += da;

@@ -103,6 +103,31 @@ TEST(LineRasterizer, ClippingDrawsExactlyTheVisiblePixelsOfTheWholeSegment) {
   }
 }
 
+TEST(LineRasterizer, LongLinesThroughAWideSurfaceStayExact) {
+  // Visible runs of many pixels of lines whose steps reach millions: the short-line stepping
+  // holds only while (pixels x twice the steps) stays below 2^32, the exact one beyond.
+  std::mt19937 rng(17);
+  std::uniform_int_distribution<int> span(1 << 16, 1 << 23), rise(-60, 60), shift(-50, 1250);
+  for (int k = 0; k < 400; ++k) {
+    const int half = span(rng);
+    const int x0 = shift(rng) - half, x1 = shift(rng) + half;
+    const int y0 = 20 - rise(rng), y1 = 20 + rise(rng);
+    for (bool steep : {false, true}) {
+      SCOPED_TRACE(std::to_string(x0) + "," + std::to_string(y0) + " " + std::to_string(x1) + "," +
+                   std::to_string(y1) + (steep ? " steep" : ""));
+      const int w = steep ? 40 : 1200, h = steep ? 1200 : 40;
+      Surface s(w, h);
+      if (steep) {
+        drawClippedLine(s.view(), y0, x0, y1, x1, kInk);
+        ASSERT_EQ(s.pixels, reference(w, h, y0, x0, y1, x1).pixels);
+      } else {
+        drawClippedLine(s.view(), x0, y0, x1, y1, kInk);
+        ASSERT_EQ(s.pixels, reference(w, h, x0, y0, x1, y1).pixels);
+      }
+    }
+  }
+}
+
 TEST(LineRasterizer, EndsAndCountsOfSimpleSegments) {
   struct Case {
     const char* name;
