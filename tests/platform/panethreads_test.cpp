@@ -16,7 +16,7 @@ namespace {
 class CountingCanvas : public Canvas {
  public:
   int completions = 0;
-  int64_t picture = 0;
+  uint64_t picture = 0;
   std::thread::id completedOn;
   std::vector<int> pending;
 
@@ -29,7 +29,7 @@ class CountingCanvas : public Canvas {
   void completeDrawing() override {
     ++completions;
     completedOn = std::this_thread::get_id();
-    for (int v : pending) picture = picture * 31 + v;
+    for (int v : pending) picture = picture * 31 + uint64_t(v);
     pending.clear();
   }
 };
