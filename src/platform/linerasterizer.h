@@ -1,8 +1,9 @@
 #pragma once
 // One-pixel solid lines written straight into 32-bit pixel memory. A segment is first clipped
-// to the surface on its own pixel sequence (the step parameter of the line), so the pixels
-// drawn are exactly the visible pixels of the whole segment: a segment far outside costs
-// nothing, and no end point, however large (the whole int range), overflows.
+// to the surface in the manner of Liang and Barsky, each border cutting the range of the
+// line's parameter, but on its integer step index with exact arithmetic, so the pixels drawn
+// are exactly the visible pixels of the whole segment: a segment far outside costs nothing,
+// and no end point, however large (the whole int range), overflows.
 //
 // The pixel sequence is that of QPainter's aliased cosmetic lines for segments inside the
 // surface: both ends included, the same pixels whichever end comes first; a line steps along
