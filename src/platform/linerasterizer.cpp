@@ -72,10 +72,14 @@ int64_t lineOffsetAt(int64_t steps, int64_t rise, int64_t i) {
 
 int64_t drawClippedLine(const PixelSurface& surface, int x0, int y0, int x1, int y1,
                         uint32_t pixel) {
-  const int w = surface.width, h = surface.height;
-  if (w <= 0 || h <= 0 || !surface.bits) return 0;
+  const int w = surface.width;
+  // The rows that may be written: top..bottom-1.
+  const int top = surface.rowBegin > 0 ? surface.rowBegin : 0;
+  const int bottom = surface.rowEnd < surface.height ? surface.rowEnd : surface.height;
+  if (w <= 0 || bottom <= top || !surface.bits) return 0;
   // Wholly beyond one border: nothing to do.
-  if ((x0 < 0 && x1 < 0) || (y0 < 0 && y1 < 0) || (x0 >= w && x1 >= w) || (y0 >= h && y1 >= h))
+  if ((x0 < 0 && x1 < 0) || (y0 < top && y1 < top) || (x0 >= w && x1 >= w) ||
+      (y0 >= bottom && y1 >= bottom))
     return 0;
   const int64_t adx = x1 > x0 ? int64_t(x1) - x0 : int64_t(x0) - x1;
   const int64_t ady = y1 > y0 ? int64_t(y1) - y0 : int64_t(y0) - y1;
@@ -89,19 +93,20 @@ int64_t drawClippedLine(const PixelSurface& surface, int x0, int y0, int x1, int
   const int64_t b0 = xMajor ? y0 : x0;  // minor start
   const int64_t steps = xMajor ? adx : ady;
   const int64_t rise = xMajor ? int64_t(y1) - y0 : int64_t(x1) - x0;
-  const int64_t majorSize = xMajor ? w : h;
-  const int64_t minorSize = xMajor ? h : w;
+  // The coordinates each axis may take on the surface: majorLo..majorHi, minorLo..minorHi.
+  const int64_t majorLo = xMajor ? 0 : top, majorHi = xMajor ? w - 1 : bottom - 1;
+  const int64_t minorLo = xMajor ? top : 0, minorHi = xMajor ? bottom - 1 : w - 1;
   const Stepper s = stepperFor(steps, rise);
 
   // Steps whose major coordinate lies on the surface.
-  int64_t first = a0 < 0 ? -a0 : 0;
-  int64_t last = majorSize - 1 - a0 < steps ? majorSize - 1 - a0 : steps;
+  int64_t first = a0 < majorLo ? majorLo - a0 : 0;
+  int64_t last = majorHi - a0 < steps ? majorHi - a0 : steps;
   // Steps whose minor coordinate lies on the surface: the offset (its magnitude, which only
   // grows) must stay within [lo, hi].
-  const int64_t lo = rise >= 0 ? -b0 : b0 - (minorSize - 1);
-  const int64_t hi = rise >= 0 ? minorSize - 1 - b0 : b0;
+  const int64_t lo = rise >= 0 ? minorLo - b0 : b0 - minorHi;
+  const int64_t hi = rise >= 0 ? minorHi - b0 : b0 - minorLo;
   int64_t off = 0, r = 0;
-  const bool near = small(x0) && small(y0) && small(x1) && small(y1) && small(w) && small(h);
+  const bool near = small(x0) && small(y0) && small(x1) && small(y1) && small(w) && small(bottom);
   if (!(near ? visibleSteps<int64_t>(s, steps, lo, hi, first, last, off, r)
              : visibleSteps<Wide>(s, steps, lo, hi, first, last, off, r)))
     return 0;

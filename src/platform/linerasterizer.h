@@ -19,6 +19,10 @@ struct PixelSurface {
   ptrdiff_t stride = 0;  // in pixels
   int width = 0;
   int height = 0;
+  // Only rows rowBegin..rowEnd-1 are written: a band of the surface drawn by itself gets
+  // exactly the pixels the whole surface would get there.
+  int rowBegin = 0;
+  int rowEnd = 2147483647;
 };
 
 // Draws the segment with both ends included; returns the number of pixels written.

@@ -128,6 +128,30 @@ TEST(LineRasterizer, LongLinesThroughAWideSurfaceStayExact) {
   }
 }
 
+TEST(LineRasterizer, BandsDrawnApartMakeTheWholePicture) {
+  std::mt19937 rng(23);
+  std::uniform_int_distribution<int> near(-60, 100), far(-2000000000, 2000000000);
+  for (int k = 0; k < 400; ++k) {
+    const bool huge = k % 4 == 0;
+    const int x0 = huge ? far(rng) : near(rng), y0 = near(rng), x1 = near(rng),
+              y1 = huge ? far(rng) : near(rng);
+    SCOPED_TRACE(std::to_string(x0) + "," + std::to_string(y0) + " " + std::to_string(x1) + "," +
+                 std::to_string(y1));
+    Surface whole(40, 25), banded(40, 25);
+    const int64_t n = drawClippedLine(whole.view(), x0, y0, x1, y1, kInk);
+    int64_t sum = 0;
+    for (auto [begin, end] : {std::pair{-5, 7}, std::pair{7, 8}, std::pair{8, 8}, std::pair{8, 19},
+                              std::pair{19, 40}}) {
+      PixelSurface band = banded.view();
+      band.rowBegin = begin;
+      band.rowEnd = end;
+      sum += drawClippedLine(band, x0, y0, x1, y1, kInk);
+    }
+    ASSERT_EQ(banded.pixels, whole.pixels) << picture(banded) << "\n" << picture(whole);
+    EXPECT_EQ(sum, n);
+  }
+}
+
 TEST(LineRasterizer, EndsAndCountsOfSimpleSegments) {
   struct Case {
     const char* name;
