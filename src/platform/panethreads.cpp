@@ -1,5 +1,6 @@
 #include "platform/panethreads.h"
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -42,19 +43,29 @@ class Pool {
   }
 
   void run(Canvas* const* canvases, int count, int threads) {
-    if (threads <= 1 || count <= 1) {
+    // The work: whole canvases, or bands of them while there are more threads than canvases.
+    int items = 0;
+    if (threads > 1 && count > 0 && count <= kMaxCanvases) {
+      const int most = count < threads ? (threads + count - 1) / count : 1;
+      for (int i = 0; i < count; ++i) {
+        if (!canvases[i]) continue;
+        int parts = canvases[i]->completionParts(most);
+        parts = parts < 1 ? 1 : parts > most ? most : parts;
+        for (int k = 0; k < parts; ++k) items_[size_t(items++)] = {canvases[i], k, parts};
+      }
+    }
+    if (items <= 1) {
       for (int i = 0; i < count; ++i)
         if (canvases[i]) canvases[i]->complete();
       return;
     }
-    const int helpers = (threads < count ? threads : count) - 1;
+    const int helpers = (threads < items ? threads : items) - 1;
     while (int(workers_.size()) < helpers)
       workers_.emplace_back(
           [this, id = int(workers_.size()), seen = generation_] { work(id, seen); });
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      canvases_ = canvases;
-      count_ = count;
+      count_ = items;
       helpers_ = helpers;
       next_.store(0, std::memory_order_relaxed);
       pending_ = helpers;
@@ -64,13 +75,17 @@ class Pool {
     take();
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return pending_ == 0; });
-    canvases_ = nullptr;
+    for (int i = 0; i < items; ++i)
+      if (items_[size_t(i)].parts > 1 && items_[size_t(i)].part == 0)
+        items_[size_t(i)].canvas->finishParts();
   }
 
  private:
   void take() {
-    for (int i = next_.fetch_add(1); i < count_; i = next_.fetch_add(1))
-      if (canvases_[i]) canvases_[i]->complete();
+    for (int i = next_.fetch_add(1); i < count_; i = next_.fetch_add(1)) {
+      const Item& item = items_[size_t(i)];
+      item.canvas->completePart(item.part, item.parts);
+    }
   }
 
   // seen: the batch that was last started when the worker was made, which is not its own.
@@ -91,8 +106,15 @@ class Pool {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
+  struct Item {
+    Canvas* canvas = nullptr;
+    int part = 0;
+    int parts = 1;
+  };
+  static constexpr int kMaxCanvases = 16;
+
   std::vector<std::thread> workers_;
-  Canvas* const* canvases_ = nullptr;
+  std::array<Item, kMaxCanvases * kMaxThreads> items_;
   int count_ = 0;
   int helpers_ = 0;
   int pending_ = 0;

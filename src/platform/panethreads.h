@@ -1,10 +1,11 @@
 #pragma once
 // Completes several pane canvases at once on a small pool of threads that lives as long as
-// the program. Each canvas is completed whole by one thread, in the order it was drawn, so
-// the pictures are the same bit for bit whatever the number of threads; the caller waits
-// until every canvas is done. The drawing itself (everything that reads the theatre) stays
-// on the caller's thread: a canvas only records there, and completing reads nothing but the
-// canvas. Nothing is allocated once the pool has started.
+// the program. Each canvas is completed whole by one thread, in the order it was drawn, or,
+// when there are fewer canvases than threads, in bands of rows that each get exactly the
+// pixels of the whole (Canvas::completionParts); so the pictures are the same bit for bit
+// whatever the number of threads. The caller waits until every canvas is done. The drawing itself
+// (everything that reads the theatre) stays on the caller's thread: a canvas only records there,
+// and completing reads nothing but the canvas. Nothing is allocated once the pool has started.
 namespace lmv {
 
 class Canvas;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/panethreads.h"
+
 using namespace lmv;
 
 namespace {
@@ -257,6 +259,40 @@ TEST(QImageCanvas, TextSeenBeforeLooksAsQPainterDrawsIt) {
     }
     for (int i = 0; i < 20; ++i) c.textOut(0, 0, std::to_string(i));  // evicts the cache
   }
+}
+
+TEST(QImageCanvas, OnePaneCompletedInBandsIsTheSamePicture) {
+  // With more threads than panes, a pane is completed in bands of rows side by side.
+  auto draw = [](QImageCanvas& c, bool rectangle) {
+    std::mt19937 rng(9);
+    std::uniform_int_distribution<int> x(-100, 400), y(-100, 400);
+    c.clear(0x101010);
+    c.setTextColor(0x00FFFF);
+    c.textOut(3, 120, "band");
+    for (int i = 0; i < 300; ++i) {
+      c.setPenColor(i * 0x010203);
+      c.moveTo(x(rng), y(rng));
+      c.lineTo(x(rng), y(rng));
+    }
+    c.textOut(150, 127, "edge");
+    if (rectangle) c.rectangle(10, 10, 200, 260);
+  };
+  const int before = drawThreads();
+  for (bool rectangle : {false, true}) {
+    SCOPED_TRACE(rectangle ? "with a rectangle" : "lines and text");
+    QImage pictures[3];
+    for (int threads : {1, 2, 3}) {
+      setDrawThreads(threads);
+      QImageCanvas c(300, 256);
+      draw(c, rectangle);
+      Canvas* panes[1] = {&c};
+      completeCanvases(panes, 1);
+      pictures[threads - 1] = c.image();
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]);
+    EXPECT_TRUE(pictures[0] == pictures[2]);
+  }
+  setDrawThreads(before);
 }
 
 TEST(QImageCanvas, TextOfAnyBytesIsDrawn) {

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QStringDecoder>
+#include <algorithm>
 
 #include "platform/linerasterizer.h"
 
@@ -149,14 +150,17 @@ int QImageCanvas::textSlot(std::string_view s, uint32_t color) {
   return slot;
 }
 
-void QImageCanvas::copyText(const CachedText& t, int x, int y) {
+void QImageCanvas::copyText(const CachedText& t, int x, int y, int rowBegin, int rowEnd) {
   const QImage& from = t.picture;
   const int left = x - kTextMargin, top = y - kTextMargin;
+  // Rows through the pixels taken at the start: a band must not ask the image for them.
+  uint32_t* bits = bandBits_ ? bandBits_ : reinterpret_cast<uint32_t*>(img.bits());
+  const ptrdiff_t stride = img.bytesPerLine() / 4;
   for (int row = 0; row < from.height(); ++row) {
     const int ty = top + row;
-    if (ty < 0 || ty >= img.height()) continue;
+    if (ty < 0 || ty >= img.height() || ty < rowBegin || ty >= rowEnd) continue;
     const auto* src = reinterpret_cast<const uint32_t*>(from.constScanLine(row));
-    auto* dst = reinterpret_cast<uint32_t*>(img.scanLine(ty));
+    uint32_t* dst = bits + ptrdiff_t(ty) * stride;
     for (int col = 0; col < from.width(); ++col) {
       const int tx = left + col;
       // Drawn without anti-aliasing: a glyph pixel is opaque, the rest untouched.
@@ -200,11 +204,61 @@ void QImageCanvas::completeDrawing() {
         }
         break;
       case Op::Text:
-        copyText(texts_[c.x2], c.x1, c.y1);
+        copyText(texts_[c.x2], c.x1, c.y1, 0, img.height());
         break;
     }
   }
   if (paint.isActive()) paint.end();
+  dropCommands();
+}
+
+int QImageCanvas::splitCompletion(int most) {
+  if (commands_.empty() || img.isNull()) return 1;
+  for (const Command& c : commands_)
+    if (c.op == Op::FillRect || c.op == Op::Rectangle) return 1;
+  // Bands of at least 64 rows: thinner ones would cost more in lines read than they save.
+  int parts = img.height() / 64;
+  parts = parts < most ? parts : most;
+  parts = parts < kMaxBands ? parts : kMaxBands;
+  if (parts < 2) return 1;
+  bandBits_ = reinterpret_cast<uint32_t*>(img.bits());  // the one detach, before the bands
+  return parts;
+}
+
+void QImageCanvas::completeDrawingPart(int part, int parts) {
+  const int h = img.height();
+  const int rowBegin = int(int64_t(h) * part / parts);
+  const int rowEnd = int(int64_t(h) * (part + 1) / parts);
+  PixelSurface surface{bandBits_, img.bytesPerLine() / 4, img.width(), h};
+  surface.rowBegin = rowBegin;
+  surface.rowEnd = rowEnd;
+  int64_t pixels = 0;
+  for (const Command& c : commands_) {
+    switch (c.op) {
+      case Op::Line:
+        pixels += drawClippedLine(surface, c.x1, c.y1, c.x2, c.y2, c.pen);
+        break;
+      case Op::Fill:
+        for (int y = rowBegin; y < rowEnd; ++y)
+          std::fill_n(bandBits_ + ptrdiff_t(y) * surface.stride, surface.width, c.pen);
+        break;
+      case Op::Text:
+        copyText(texts_[c.x2], c.x1, c.y1, rowBegin, rowEnd);
+        break;
+      case Op::FillRect:
+      case Op::Rectangle:
+        break;  // never split (splitCompletion)
+    }
+  }
+  bandPixels_[part] = pixels;
+}
+
+void QImageCanvas::finishCompletion() {
+  for (int64_t& n : bandPixels_) {
+    linePixels_ += n;
+    n = 0;
+  }
+  bandBits_ = nullptr;
   dropCommands();
 }
 

@@ -38,6 +38,10 @@ class QImageCanvas : public Canvas {
   void drawText(int x, int y, std::string_view s) override;
   void clearAll(int color) override;
   void completeDrawing() override;
+  // Lines, fills and texts split into bands of rows; anything QPainter draws does not.
+  int splitCompletion(int most) override;
+  void completeDrawingPart(int part, int parts) override;
+  void finishCompletion() override;
 
  private:
   enum class Op : uint8_t { Line, Rectangle, FillRect, Text, Fill };
@@ -68,7 +72,8 @@ class QImageCanvas : public Canvas {
   QPainter* painter();
   // The slot holding the text's picture, drawn now when missing.
   int textSlot(std::string_view s, uint32_t color);
-  void copyText(const CachedText& text, int x, int y);
+  // Rows rowBegin..rowEnd-1 only.
+  void copyText(const CachedText& text, int x, int y, int rowBegin, int rowEnd);
   void dropCommands();
 
   QImage img;  // declared before the painter, which must end first
@@ -77,6 +82,11 @@ class QImageCanvas : public Canvas {
   CachedText texts_[kCachedTexts];
   int64_t textUses_ = 0;
   int64_t linePixels_ = 0;
+  // While completing in bands: the pixels, taken before the bands start, and each band's
+  // count of line pixels.
+  uint32_t* bandBits_ = nullptr;
+  static constexpr int kMaxBands = 16;
+  int64_t bandPixels_[kMaxBands] = {};
 };
 
 }  // namespace lmv
