@@ -43,6 +43,7 @@
 #include "model/viewlist.h"
 #include "model/walls.h"
 #include "platform/canvas.h"
+#include "platform/panethreads.h"
 #include "platform/qt/qimagecanvas.h"
 #include "platform/recordingcanvas.h"
 
@@ -159,10 +160,11 @@ void BM_RasterCanvas(benchmark::State& state) {
 }
 
 // Clears each pane and draws its segments in one drawLines call, per iteration.
-void drawLinesLoop(benchmark::State& state, const std::array<std::vector<QLine>, kPanes>& lines) {
-  std::vector<QImage> images(kPanes, QImage(kPaneWidth, kPaneHeight, QImage::Format_RGB32));
+void drawLinesLoop(benchmark::State& state, const std::array<std::vector<QLine>, kPanes>& lines,
+                   int panes = kPanes, int width = kPaneWidth, int height = kPaneHeight) {
+  std::vector<QImage> images(size_t(panes), QImage(width, height, QImage::Format_RGB32));
   for (auto _ : state) {
-    for (int p = 0; p < kPanes; ++p) {
+    for (int p = 0; p < panes; ++p) {
       QPainter painter(&images[p]);
       painter.fillRect(images[p].rect(), Qt::black);
       painter.setPen(QPen(QColor(192, 192, 192), 0));
@@ -284,21 +286,23 @@ struct AllocationCount {
   int64_t start;
 };
 
-// Four 800 x 600 QImage panes in design mode around a 1200 x 500 x 900 theatre.
+// QImage panes around a 1200 x 500 x 900 theatre: four 800 x 600 in design mode, or one of
+// another size in run mode.
 struct PaneTheatre {
-  PaneTheatre(const std::string& fixtures, const std::string& extensions) {
-    Canvas* raw[kPanes];
-    for (int p = 0; p < kPanes; ++p) {
-      canvases.push_back(std::make_unique<QImageCanvas>(kPaneWidth, kPaneHeight));
+  PaneTheatre(const std::string& fixtures, const std::string& extensions, int panes = kPanes,
+              int width = kPaneWidth, int height = kPaneHeight) {
+    Canvas* raw[kPanes] = {};
+    for (int p = 0; p < panes; ++p) {
+      canvases.push_back(std::make_unique<QImageCanvas>(width, height));
       raw[p] = canvases.back().get();
     }
     theatre = std::make_unique<Theatre>(raw, 0, fixtures, extensions);
     Theatre& t = *theatre;
-    t.paneCount = kPanes;
-    for (int p = 0; p < kPanes; ++p) {
+    t.paneCount = panes;
+    for (int p = 0; p < panes; ++p) {
       t.paneRects[p][0] = t.paneRects[p][1] = 0;
-      t.paneRects[p][2] = kPaneWidth - 1;
-      t.paneRects[p][3] = kPaneHeight - 1;
+      t.paneRects[p][2] = width - 1;
+      t.paneRects[p][3] = height - 1;
     }
     t.walls->setSize(1200, 500, 900);
   }
@@ -306,9 +310,18 @@ struct PaneTheatre {
     drawFrame(*theatre, 0);
     finish();
   }
-  // The frame loop reads every picture before copying it to the window.
+  // The panes are completed together, as drawFrame does; the frame loop then reads every
+  // picture before copying it to the window.
   void finish() {
+    Canvas* raw[kPanes] = {};
+    for (size_t p = 0; p < canvases.size(); ++p) raw[p] = canvases[p].get();
+    completeCanvases(raw, int(canvases.size()));
     for (auto& c : canvases) benchmark::DoNotOptimize(c->image().constBits());
+  }
+  int64_t linePixels() const {
+    int64_t n = 0;
+    for (auto& c : canvases) n += c->linePixels();
+    return n;
   }
   // The segments the draw phase draws, by pane, taken from a drawing into recording panes.
   std::array<std::vector<QLine>, kPanes> segments() {
@@ -319,7 +332,7 @@ struct PaneTheatre {
     std::array<std::vector<QLine>, kPanes> lines;
     for (int p = 0; p < kPanes; ++p) {
       for (const Segment& s : record[p].segments()) lines[p].emplace_back(s.x1, s.y1, s.x2, s.y2);
-      t.paneCanvases[p] = canvases[p].get();
+      t.paneCanvases[p] = p < int(canvases.size()) ? canvases[p].get() : nullptr;
     }
     return lines;
   }
@@ -352,8 +365,9 @@ struct RiserRig : PaneTheatre {
 // box and pointed every way downwards, so that their spots fall on the floor and the walls
 // and some reach a corner. One frame is drawn before measuring.
 struct HeadRig : PaneTheatre {
-  explicit HeadRig(int heads)
-      : PaneTheatre(library().folder("Personalities"), library().folder("Extensions")) {
+  explicit HeadRig(int heads, int panes = kPanes, int width = kPaneWidth, int height = kPaneHeight)
+      : PaneTheatre(library().folder("Personalities"), library().folder("Extensions"), panes, width,
+                    height) {
     Theatre& t = *theatre;
     std::mt19937 rng{unsigned(heads)};
     std::uniform_int_distribution<int> x(50, 1150), y(250, 480), z(50, 850), pan(-180, 180),
@@ -374,6 +388,11 @@ struct HeadRig : PaneTheatre {
     }
     frame();
   }
+};
+
+// The same heads in run mode: one pane of 1920 x 1080 showing the current view.
+struct RunHeadRig : HeadRig {
+  explicit RunHeadRig(int heads) : HeadRig(heads, 1, 1920, 1080) {}
 };
 
 // Each phase on its own, then the three geometry phases together as a frame runs them, the
@@ -413,12 +432,26 @@ void BM_Geometry(benchmark::State& state) {
 template <class Rig>
 void BM_Draw(benchmark::State& state) {
   Rig rig(int(state.range(0)));
-  AllocationCount count(state);
-  for (auto _ : state) {
-    for (auto& c : rig.canvases) c->clear(0);
-    rig.theatre->drawPhase();
-    rig.finish();
+  const int64_t pixels = rig.linePixels();
+  {
+    AllocationCount count(state);
+    for (auto _ : state) {
+      for (auto& c : rig.canvases) c->clear(0);
+      rig.theatre->drawPhase();
+      rig.finish();
+    }
   }
+  state.counters["pixels/frame"] =
+      double(rig.linePixels() - pixels) / double(state.iterations() ? state.iterations() : 1);
+}
+
+// The draw phase with every pane completed on the calling thread.
+template <class Rig>
+void BM_DrawOneThread(benchmark::State& state) {
+  const int threads = drawThreads();
+  setDrawThreads(1);
+  BM_Draw<Rig>(state);
+  setDrawThreads(threads);
 }
 
 // The floor for the draw phase: the same segments in one drawLines call per pane.
@@ -428,13 +461,15 @@ void BM_DrawFloor(benchmark::State& state) {
   std::array<std::vector<QLine>, kPanes> lines = rig.segments();
   int total = 0;
   for (auto& l : lines) total += int(l.size());
-  drawLinesLoop(state, lines);
+  const QImage& pane = rig.canvases[0]->image();
+  drawLinesLoop(state, lines, int(rig.canvases.size()), pane.width(), pane.height());
   state.counters["segments"] = total;
 }
 
 template <class Rig>
 void BM_Frame(benchmark::State& state) {
   Rig rig(int(state.range(0)));
+  AllocationCount count(state);
   for (auto _ : state) rig.frame();
 }
 
@@ -451,17 +486,19 @@ void headCounts(benchmark::internal::Benchmark* b) {
   b->ArgName("heads")->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 }
 
-#define LMV_RIG_BENCHMARKS(Rig, sizes)                 \
-  BENCHMARK_TEMPLATE(BM_Build, Rig)->Apply(sizes);     \
-  BENCHMARK_TEMPLATE(BM_Project, Rig)->Apply(sizes);   \
-  BENCHMARK_TEMPLATE(BM_Fit, Rig)->Apply(sizes);       \
-  BENCHMARK_TEMPLATE(BM_Geometry, Rig)->Apply(sizes);  \
-  BENCHMARK_TEMPLATE(BM_Draw, Rig)->Apply(sizes);      \
-  BENCHMARK_TEMPLATE(BM_DrawFloor, Rig)->Apply(sizes); \
+#define LMV_RIG_BENCHMARKS(Rig, sizes)                     \
+  BENCHMARK_TEMPLATE(BM_Build, Rig)->Apply(sizes);         \
+  BENCHMARK_TEMPLATE(BM_Project, Rig)->Apply(sizes);       \
+  BENCHMARK_TEMPLATE(BM_Fit, Rig)->Apply(sizes);           \
+  BENCHMARK_TEMPLATE(BM_Geometry, Rig)->Apply(sizes);      \
+  BENCHMARK_TEMPLATE(BM_Draw, Rig)->Apply(sizes);          \
+  BENCHMARK_TEMPLATE(BM_DrawOneThread, Rig)->Apply(sizes); \
+  BENCHMARK_TEMPLATE(BM_DrawFloor, Rig)->Apply(sizes);     \
   BENCHMARK_TEMPLATE(BM_Frame, Rig)->Apply(sizes)
 
 LMV_RIG_BENCHMARKS(RiserRig, rigSizes);
 LMV_RIG_BENCHMARKS(HeadRig, headCounts);
+LMV_RIG_BENCHMARKS(RunHeadRig, headCounts);
 
 }  // namespace
 

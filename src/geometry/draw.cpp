@@ -6,6 +6,7 @@
 #include "model/viewentry.h"
 #include "model/viewlist.h"
 #include "platform/canvas.h"
+#include "platform/panethreads.h"
 
 namespace lmv {
 
@@ -78,6 +79,8 @@ void drawFrame(Theatre& t, int backgroundColor) {
       if (c && view) drawAxisLegend(*c, view->viewType, c->height());
     }
   }
+  // Everything above only recorded; the panes turn into pixels side by side.
+  completeCanvases(t.paneCanvases, t.paneCount < 4 ? t.paneCount : 4);
 }
 
 }  // namespace lmv

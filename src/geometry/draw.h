@@ -20,7 +20,8 @@ void drawPolygons(Canvas& canvas, const PolygonList& polygons, const PaneProject
 void drawAxisLegend(Canvas& canvas, char viewKind, int height);
 
 // One drawn frame as the main window draws it: each pane cleared to the background, the
-// theatre's four phases, then the legends in design mode (four panes).
+// theatre's four phases, then the legends in design mode (four panes); the panes are then
+// completed together (platform/panethreads.h), so they are finished pictures on return.
 void drawFrame(Theatre& theatre, int backgroundColor);
 
 }  // namespace lmv

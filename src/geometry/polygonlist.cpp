@@ -31,6 +31,7 @@ Vec3* PolygonList::allViewPointsToWrite() {
 }
 
 PolygonEntry& PolygonList::add(int pointCount, bool closed, bool inExtent) {
+  shapeRing_ = 0;
   polygons_.emplace_back(owner);
   PolygonEntry& p = polygons_.back().entry;
   p.list_ = this;
@@ -44,6 +45,7 @@ PolygonEntry& PolygonList::add(int pointCount, bool closed, bool inExtent) {
 }
 
 void PolygonList::remove(int k) {
+  shapeRing_ = 0;
   if (k < 0 || k >= count()) return;
   const PolygonEntry& p = polygons_[size_t(k)].entry;
   const auto from = std::ptrdiff_t(p.first_);
@@ -57,6 +59,7 @@ void PolygonList::remove(int k) {
 }
 
 void PolygonList::clear() {
+  shapeRing_ = 0;
   polygons_.clear();
   view_.clear();
   plane_.clear();
@@ -72,6 +75,7 @@ void PolygonList::reserve(int polygons, int points) {
 }
 
 void PolygonList::resizePolygon(PolygonEntry& p, int n) {
+  shapeRing_ = 0;
   // Later polygons by position, not by first point: an empty polygon shares its first point
   // with the next.
   size_t later = 0;

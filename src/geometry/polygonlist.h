@@ -108,6 +108,12 @@ class PolygonList : public AllocCounter {
   // capacity is reused).
   void collectViewPoints(std::vector<Vec3>& out) const;
 
+  // The ring size of the outline shape whose polygon and point counts the list was last found
+  // to have (see shapes.h), or 0; any change of the list's shape forgets it, so the per-frame
+  // loops need not walk every polygon to know the layout.
+  int shapeRing() const { return shapeRing_; }
+  void setShapeRing(int ring) { shapeRing_ = ring; }
+
  private:
   friend class PolygonEntry;
 
@@ -131,6 +137,7 @@ class PolygonList : public AllocCounter {
   std::vector<Slot> polygons_;
   std::vector<Vec3> view_;
   std::vector<Vec2> plane_;
+  int shapeRing_ = 0;
 };
 
 }  // namespace lmv

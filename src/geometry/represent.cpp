@@ -15,6 +15,7 @@ void Represent::measure() {
     for (int i = 0; i < p.pointCount(); ++i) e.include(points[i]);
   }
   extent = e;
+  measured_ = e;
 }
 
 void Represent::toPixels(const PaneProjection& pane) {

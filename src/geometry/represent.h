@@ -55,6 +55,9 @@ class Represent : public AllocCounter {
   // Fitting: the extent is turned into pixels with the pane's scale and centre (no
   // truncation), which are remembered for screenCentre.
   void toPixels(const PaneProjection& pane);
+  // Fitting, second round: the extent of the last measure again, for points that have not
+  // changed since (the same numbers measure would give).
+  void remeasure() { extent = measured_; }
 
   // Whether a pixel lies within 5 pixels of the pixel extent.
   bool hitTest(int x, int y) const;
@@ -66,6 +69,7 @@ class Represent : public AllocCounter {
 
  private:
   PaneProjection mapping_;
+  Extent measured_;  // plane units, as the last measure found them
 };
 
 }  // namespace lmv

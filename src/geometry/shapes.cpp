@@ -33,10 +33,12 @@ const RingTable& ringTable() {
   return table;
 }
 
-bool hasShape(const PolygonList& polygons, int ringSize) {
+bool hasShape(PolygonList& polygons, int ringSize) {
+  if (ringSize > 0 && polygons.shapeRing() == ringSize) return true;
   if (polygons.count() != 2 + ringSize) return false;
   for (int k = 0; k < polygons.count(); ++k)
     if (polygons[k].pointCount() != (k < 2 ? ringSize : 2)) return false;
+  polygons.setShapeRing(ringSize);
   return true;
 }
 

@@ -141,13 +141,17 @@ PaneProjection ViewList::projection(int pane) const {
 // Steps 1 and 2 of fitting: each representation's extent is measured, gathered into its
 // pane's accumulator and turned into pixels with the pane's present mapping. A zoomed pane
 // keeps its accumulator (the zoom box); only its walls are measured.
-void ViewList::measurePanes(FitSource& source) {
+void ViewList::measurePanes(FitSource& source, const bool (&again)[4]) {
   const int n = panes();
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < n && i < 4; ++i) {
     const PaneProjection pane = projection(i);
     Extent& acc = paneExtent[i];
+    const bool remeasure = again[i];
     auto take = [&](Represent& r) {
-      r.measure();
+      if (remeasure)
+        r.remeasure();
+      else
+        r.measure();
       acc.include(r.extent);
       r.toPixels(pane);
     };
@@ -213,7 +217,12 @@ void ViewList::fitCentre(int i) {
 
 void ViewList::fitPanes(FitSource& source) {
   const int n = panes();
-  measurePanes(source);
+  const bool first[4] = {};
+  measurePanes(source, first);
+  // A zoomed pane measured only its walls in the first round; every other pane measured all
+  // it shows, and nothing moves in between.
+  bool again[4] = {};
+  for (int i = 0; i < n && i < 4; ++i) again[i] = paneFitMode[i] != FitZoomed;
   for (int i = 0; i < n; ++i) {
     if (paneFitMode[i] == FitZoomed) {
       paneFitMode[i] = FitHeld;
@@ -238,7 +247,7 @@ void ViewList::fitPanes(FitSource& source) {
   for (int i = 0; i < n; ++i)
     if (paneFitMode[i] == FitAuto) fitCentre(i);
   // Again, so that every pixel extent uses the final mapping.
-  measurePanes(source);
+  measurePanes(source, again);
 }
 
 void ViewList::zoomPane(int pane, int x0, int y0, int x1, int y1, FitSource& source) {

@@ -101,7 +101,9 @@ class ViewList : public AllocCounter {
 
  private:
   const int* rect(int pane) const { return paneRects_[pane]; }
-  void measurePanes(FitSource& source);
+  // again[i]: pane i's representations were measured by the first round of this fitting and
+  // their points have not changed, so their last measure is taken again.
+  void measurePanes(FitSource& source, const bool (&again)[4]);
   void fitScale(int pane);
   void fitCentre(int pane);
 

@@ -77,6 +77,21 @@ class Canvas {
   void textOut(int x, int y, std::string_view s) { drawText(x, y, s); }
   // The whole surface in one colour; the drawing state is unchanged.
   void clear(int color) { clearAll(color & 0xFFFFFF); }
+  // Turns what the surface keeps pending into pixels (a surface may record its primitives and
+  // draw them here). Different canvases may be completed on different threads at once, each
+  // by one thread, while nobody draws on it; completing reads nothing but the canvas itself.
+  void complete() { completeDrawing(); }
+  // Completing in parts (bands of rows), for a surface too big for one thread: the number of
+  // parts, at most `most`, the pending drawing splits into (1: it does not split); then every
+  // part, perhaps on different threads at once, then finishParts once they are all done.
+  int completionParts(int most) { return most > 1 ? splitCompletion(most) : 1; }
+  void completePart(int part, int parts) {
+    if (parts > 1)
+      completeDrawingPart(part, parts);
+    else
+      completeDrawing();
+  }
+  void finishParts() { finishCompletion(); }
 
  protected:
   // Implementations report their size here; negative sizes count as 0.
@@ -91,6 +106,10 @@ class Canvas {
   virtual void fillRectangle(int x1, int y1, int x2, int y2) = 0;
   virtual void drawText(int x, int y, std::string_view s) = 0;
   virtual void clearAll(int color) = 0;
+  virtual void completeDrawing() {}
+  virtual int splitCompletion(int /*most*/) { return 1; }
+  virtual void completeDrawingPart(int /*part*/, int /*parts*/) {}
+  virtual void finishCompletion() {}
 
  private:
   static void order(int& a, int& b) {

@@ -102,6 +102,27 @@ TEST(Lmvbatch, RenderWritesPngForBothModes) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("none/x.png")));
 }
 
+TEST(Lmvbatch, RenderIsTheSameWithOneThreadOrTwo) {
+  // The panes are completed side by side; the picture must not depend on how many at once.
+  lmv::test::TempDir dir;
+  const std::string levels = std::string(LMV_SOURCE_DIR) + "/data/Theatres/demo-levels.txt";
+  for (const char* panes : {"4", "1"}) {
+    SCOPED_TRACE(panes);
+    std::string png[2];
+    for (int threads = 1; threads <= 2; ++threads) {
+      const std::string out = dir.file("demo" + std::to_string(threads) + ".png");
+      Outcome r = run("render " + kDemo + " " + out + " --panes " + panes + " --dmx " + levels +
+                      " --threads " + std::to_string(threads));
+      ASSERT_EQ(r.code, 0) << r.out;
+      png[threads - 1] = lmv::test::readFile(out);
+    }
+    ASSERT_GT(png[0].size(), 1000u);
+    EXPECT_TRUE(png[0] == png[1]) << "the PNG differs between one and two threads";
+  }
+  EXPECT_EQ(run("render " + kDemo + " " + dir.file("x.png") + " --threads 0").code, 2);
+  EXPECT_EQ(run("render " + kDemo + " " + dir.file("x.png") + " --threads 2x").code, 2);
+}
+
 }  // namespace
 
 namespace {

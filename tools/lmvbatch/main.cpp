@@ -38,6 +38,7 @@
 #include "model/viewlist.h"
 #include "model/walls.h"
 #include "platform/clock.h"
+#include "platform/panethreads.h"
 #include "platform/paths.h"
 #include "platform/qt/pngfile.h"
 #include "platform/qt/qimagecanvas.h"
@@ -57,6 +58,7 @@ const char* kUsage =
     "usage:\n"
     "  lmvbatch resave IN.ttr OUT.ttr\n"
     "  lmvbatch render IN.ttr OUT.png [--panes 1|4] [--size WxH] [--dmx LEVELS] [--time SECONDS]\n"
+    "                 [--threads N]\n"
     "  lmvbatch dump IN.ttr [--dmx LEVELS] [--time SECONDS]\n"
     "  lmvbatch export-report IN.ttr OUT.csv [--dmx LEVELS]\n"
     "  lmvbatch import-report IN.csv OUT.ttr [--base BASE.ttr]\n"
@@ -79,6 +81,7 @@ struct Options {
   int frames = -1;
   int interval = -1;  // -1: the "RenderDelay" setting
   bool channels = false;
+  int threads = 0;  // panes completed side by side; 0: the program's default
 };
 
 int usage(const char* problem) {
@@ -191,6 +194,12 @@ int parse(int argc, char** argv, Options& o) {
     } else if (a == "--panes") {
       if (!next(v) || (v != "1" && v != "4")) return usage("--panes takes 1 or 4");
       o.panes = v[0] - '0';
+    } else if (a == "--threads") {
+      char* end = nullptr;
+      long n = 0;
+      if (!next(v) || (n = strtol(v.c_str(), &end, 10), *end) || v.empty() || n < 1 || n > 16)
+        return usage("--threads takes 1..16");
+      o.threads = int(n);
     } else if (a == "--size") {
       int w = 0, h = 0;
       char tail = 0;
@@ -402,6 +411,7 @@ int runSource(const Options& o, const ProgramFolders& folders) {
 // Lays the panes out as the main window does in each mode (run: one pane; design: plan,
 // side / front, perspective in a two-by-two grid) and writes the PNG.
 int render(Theatre& t, std::vector<std::unique_ptr<QImageCanvas>>& canvases, const Options& o) {
+  if (o.threads > 0) setDrawThreads(o.threads);
   t.paneCount = o.panes;
   for (int i = 0; i < o.panes; ++i) {
     int* r = t.paneRects[i];

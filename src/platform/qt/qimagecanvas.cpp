@@ -3,12 +3,12 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QStringDecoder>
+#include <algorithm>
+
+#include "platform/linerasterizer.h"
 
 namespace lmv {
 namespace {
-
-// Enough to amortise the painter call, small enough to stay in cache.
-constexpr size_t kBatchLines = 4096;
 
 const QFont& textFont() {
   static const QFont font = [] {
@@ -30,6 +30,15 @@ QString toQString(std::string_view s) {
   return out;
 }
 
+uint32_t toPixel(int color) {
+  return 0xFF000000u | uint32_t(redOf(color)) << 16 | uint32_t(greenOf(color)) << 8 |
+         uint32_t(blueOf(color));
+}
+
+QColor fromPixel(uint32_t pixel) {
+  return QColor::fromRgb(QRgb(pixel));
+}
+
 }  // namespace
 
 QColor toQColor(int color) {
@@ -37,15 +46,21 @@ QColor toQColor(int color) {
 }
 
 QImageCanvas::QImageCanvas(int width, int height) {
+  textFont();  // made on the thread that makes canvases, not on a drawing thread
   resize(width, height);
 }
 
 QImageCanvas::~QImageCanvas() {
-  finish();
+  if (paint.isActive()) paint.end();
+}
+
+void QImageCanvas::dropCommands() {
+  commands_.clear();
+  for (CachedText& t : texts_) t.pending = false;
 }
 
 void QImageCanvas::resize(int width, int height) {
-  finish();
+  dropCommands();
   setExtent(width, height);
   img = QImage();
   if (this->width() > 0 && this->height() > 0) {
@@ -55,80 +70,196 @@ void QImageCanvas::resize(int width, int height) {
 }
 
 const QImage& QImageCanvas::image() {
-  finish();
+  completeDrawing();
   return img;
 }
 
 QPainter* QImageCanvas::painter() {
   if (paint.isActive()) return &paint;
   if (img.isNull() || !paint.begin(&img)) return nullptr;
-  painterPen = -1;
   return &paint;
 }
 
-void QImageCanvas::flushLines() {
-  if (pending.empty()) return;
-  if (QPainter* p = painter()) {
-    if (painterPen != pendingColor) {
-      p->setPen(QPen(toQColor(pendingColor), 0));
-      painterPen = pendingColor;
-    }
-    p->drawLines(pending.data(), int(pending.size()));
-  }
-  pending.clear();
-}
-
-void QImageCanvas::finish() {
-  flushLines();
-  if (paint.isActive()) paint.end();
-}
-
 void QImageCanvas::drawLine(int x0, int y0, int x1, int y1) {
-  if (penColor() != pendingColor || pending.size() >= kBatchLines) {
-    flushLines();
-    pendingColor = penColor();
-  }
-  pending.emplace_back(x0, y0, x1, y1);
+  const int w = width(), h = height();
+  // Wholly beyond one border: not even recorded.
+  if ((x0 < 0 && x1 < 0) || (y0 < 0 && y1 < 0) || (x0 >= w && x1 >= w) || (y0 >= h && y1 >= h))
+    return;
+  commands_.push_back({Op::Line, false, x0, y0, x1, y1, toPixel(penColor()), 0});
 }
 
 void QImageCanvas::drawRectangle(int x1, int y1, int x2, int y2) {
-  flushLines();
   if (x1 == x2 || y1 == y2) return;
-  QPainter* p = painter();
-  if (!p) return;
-  int w = x2 - x1, h = y2 - y1;
-  if (brushStyle() == BrushStyle::Solid) p->fillRect(x1, y1, w, h, toQColor(brushColor()));
-  // The outline as four one-pixel strips, exact for every size including 1 x n.
-  QColor pen = toQColor(penColor());
-  p->fillRect(x1, y1, w, 1, pen);
-  p->fillRect(x1, y2 - 1, w, 1, pen);
-  p->fillRect(x1, y1, 1, h, pen);
-  p->fillRect(x2 - 1, y1, 1, h, pen);
+  commands_.push_back({Op::Rectangle, brushStyle() == BrushStyle::Solid, x1, y1, x2, y2,
+                       toPixel(penColor()), toPixel(brushColor())});
 }
 
 void QImageCanvas::fillRectangle(int x1, int y1, int x2, int y2) {
-  flushLines();
   if (x1 == x2 || y1 == y2 || brushStyle() != BrushStyle::Solid) return;
-  if (QPainter* p = painter()) p->fillRect(x1, y1, x2 - x1, y2 - y1, toQColor(brushColor()));
+  if (x1 <= 0 && y1 <= 0 && x2 >= width() && y2 >= height()) {
+    clearAll(brushColor());  // hides everything before it
+    return;
+  }
+  commands_.push_back({Op::FillRect, true, x1, y1, x2, y2, 0, toPixel(brushColor())});
 }
 
 void QImageCanvas::drawText(int x, int y, std::string_view s) {
-  flushLines();
-  if (s.empty()) return;
-  QPainter* p = painter();
-  if (!p) return;
-  if (p->font() != textFont()) {
-    p->setFont(textFont());
-    textAscent = QFontMetrics(textFont()).ascent();
-  }
-  p->setPen(QPen(toQColor(textColor()), 0));
-  painterPen = textColor();
-  p->drawText(x, y + textAscent, toQString(s));
+  if (s.empty() || img.isNull()) return;
+  const int slot = textSlot(s, toPixel(textColor()));
+  commands_.push_back({Op::Text, false, x, y, slot, 0, 0, 0});
 }
 
 void QImageCanvas::clearAll(int color) {
-  pending.clear();  // hidden under the new colour anyway
-  if (QPainter* p = painter()) p->fillRect(img.rect(), toQColor(color));
+  dropCommands();  // hidden under the new colour anyway
+  commands_.push_back({Op::Fill, true, 0, 0, 0, 0, toPixel(color), 0});
+}
+
+int QImageCanvas::textSlot(std::string_view s, uint32_t color) {
+  ++textUses_;
+  int slot = -1;
+  for (int i = 0; i < kCachedTexts; ++i) {
+    CachedText& t = texts_[i];
+    if (t.lastUse > 0 && t.color == color && t.text == s) {
+      t.lastUse = textUses_;
+      t.pending = true;
+      return i;
+    }
+    if (!t.pending && (slot < 0 || t.lastUse < texts_[slot].lastUse)) slot = i;
+  }
+  if (slot < 0) {
+    // Every picture is still to be copied: copy them now, in order, and take the oldest.
+    completeDrawing();
+    slot = 0;
+    for (int i = 1; i < kCachedTexts; ++i)
+      if (texts_[i].lastUse < texts_[slot].lastUse) slot = i;
+  }
+  CachedText& t = texts_[slot];
+  t.text.assign(s);
+  t.color = color;
+  t.lastUse = textUses_;
+  t.pending = true;
+  const QString text = toQString(s);
+  const QFontMetrics metrics(textFont());
+  t.picture = QImage(metrics.horizontalAdvance(text) + 2 * kTextMargin,
+                     metrics.height() + 2 * kTextMargin, QImage::Format_ARGB32_Premultiplied);
+  t.picture.fill(Qt::transparent);
+  QPainter p(&t.picture);
+  p.setFont(textFont());
+  p.setPen(QPen(fromPixel(color), 0));
+  p.drawText(kTextMargin, kTextMargin + metrics.ascent(), text);
+  return slot;
+}
+
+void QImageCanvas::copyText(const CachedText& t, int x, int y, int rowBegin, int rowEnd) {
+  const QImage& from = t.picture;
+  const int left = x - kTextMargin, top = y - kTextMargin;
+  // Rows through the pixels taken at the start: a band must not ask the image for them.
+  uint32_t* bits = bandBits_ ? bandBits_ : reinterpret_cast<uint32_t*>(img.bits());
+  const ptrdiff_t stride = img.bytesPerLine() / 4;
+  for (int row = 0; row < from.height(); ++row) {
+    const int ty = top + row;
+    if (ty < 0 || ty >= img.height() || ty < rowBegin || ty >= rowEnd) continue;
+    const auto* src = reinterpret_cast<const uint32_t*>(from.constScanLine(row));
+    uint32_t* dst = bits + ptrdiff_t(ty) * stride;
+    for (int col = 0; col < from.width(); ++col) {
+      const int tx = left + col;
+      // Drawn without anti-aliasing: a glyph pixel is opaque, the rest untouched.
+      if (tx >= 0 && tx < img.width() && qAlpha(src[col]) == 255) dst[tx] = src[col];
+    }
+  }
+}
+
+void QImageCanvas::completeDrawing() {
+  if (commands_.empty()) return;
+  if (img.isNull()) {
+    dropCommands();
+    return;
+  }
+  // Taken before any painter starts: the image is ours alone from here on, and the painter
+  // draws into the same memory.
+  const PixelSurface surface{reinterpret_cast<uint32_t*>(img.bits()), img.bytesPerLine() / 4,
+                             img.width(), img.height()};
+  for (const Command& c : commands_) {
+    switch (c.op) {
+      case Op::Line:
+        linePixels_ += drawClippedLine(surface, c.x1, c.y1, c.x2, c.y2, c.pen);
+        break;
+      case Op::Fill:
+        img.fill(c.pen);
+        break;
+      case Op::FillRect:
+        if (QPainter* p = painter())
+          p->fillRect(c.x1, c.y1, c.x2 - c.x1, c.y2 - c.y1, fromPixel(c.brush));
+        break;
+      case Op::Rectangle:
+        if (QPainter* p = painter()) {
+          const int w = c.x2 - c.x1, h = c.y2 - c.y1;
+          if (c.solid) p->fillRect(c.x1, c.y1, w, h, fromPixel(c.brush));
+          // The outline as four one-pixel strips, exact for every size including 1 x n.
+          const QColor pen = fromPixel(c.pen);
+          p->fillRect(c.x1, c.y1, w, 1, pen);
+          p->fillRect(c.x1, c.y2 - 1, w, 1, pen);
+          p->fillRect(c.x1, c.y1, 1, h, pen);
+          p->fillRect(c.x2 - 1, c.y1, 1, h, pen);
+        }
+        break;
+      case Op::Text:
+        copyText(texts_[c.x2], c.x1, c.y1, 0, img.height());
+        break;
+    }
+  }
+  if (paint.isActive()) paint.end();
+  dropCommands();
+}
+
+int QImageCanvas::splitCompletion(int most) {
+  if (commands_.empty() || img.isNull()) return 1;
+  for (const Command& c : commands_)
+    if (c.op == Op::FillRect || c.op == Op::Rectangle) return 1;
+  // Bands of at least 64 rows: thinner ones would cost more in lines read than they save.
+  int parts = img.height() / 64;
+  parts = parts < most ? parts : most;
+  parts = parts < kMaxBands ? parts : kMaxBands;
+  if (parts < 2) return 1;
+  bandBits_ = reinterpret_cast<uint32_t*>(img.bits());  // the one detach, before the bands
+  return parts;
+}
+
+void QImageCanvas::completeDrawingPart(int part, int parts) {
+  const int h = img.height();
+  const int rowBegin = int(int64_t(h) * part / parts);
+  const int rowEnd = int(int64_t(h) * (part + 1) / parts);
+  PixelSurface surface{bandBits_, img.bytesPerLine() / 4, img.width(), h};
+  surface.rowBegin = rowBegin;
+  surface.rowEnd = rowEnd;
+  int64_t pixels = 0;
+  for (const Command& c : commands_) {
+    switch (c.op) {
+      case Op::Line:
+        pixels += drawClippedLine(surface, c.x1, c.y1, c.x2, c.y2, c.pen);
+        break;
+      case Op::Fill:
+        for (int y = rowBegin; y < rowEnd; ++y)
+          std::fill_n(bandBits_ + ptrdiff_t(y) * surface.stride, surface.width, c.pen);
+        break;
+      case Op::Text:
+        copyText(texts_[c.x2], c.x1, c.y1, rowBegin, rowEnd);
+        break;
+      case Op::FillRect:
+      case Op::Rectangle:
+        break;  // never split (splitCompletion)
+    }
+  }
+  bandPixels_[part] = pixels;
+}
+
+void QImageCanvas::finishCompletion() {
+  for (int64_t& n : bandPixels_) {
+    linePixels_ += n;
+    n = 0;
+  }
+  bandBits_ = nullptr;
+  dropCommands();
 }
 
 }  // namespace lmv

@@ -1,11 +1,14 @@
 #pragma once
-// A canvas drawing into an RGB32 QImage with QPainter: aliased one-pixel lines, text in a fixed
-// 11-pixel sans-serif font without anti-aliasing. Lines of one pen colour are collected and
-// handed to QPainter in batches; image() finishes all pending drawing before it is read.
-// A surface of zero width or height draws nothing.
+// A canvas drawing into an RGB32 QImage: one-pixel solid lines by our own clipped line loop
+// straight into the image's memory, rectangles and text (a fixed 11-pixel sans-serif font
+// without anti-aliasing) with QPainter; a text seen before is copied from its first drawing.
+// Drawing calls are recorded in order and turned into pixels when the canvas is completed
+// (Canvas::complete, which another thread may run; see platform/panethreads.h) or its image is
+// read. The recording keeps its capacity, so a steady frame allocates nothing. A surface of zero
+// width or height draws nothing.
 #include <QImage>
-#include <QLine>
 #include <QPainter>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,10 +24,12 @@ class QImageCanvas : public Canvas {
   QImageCanvas(int width, int height);
   ~QImageCanvas() override;
 
-  // A new black surface of that size; the drawing state stays.
+  // A new black surface of that size; the drawing state stays, pending drawing is dropped.
   void resize(int width, int height);
-  // The finished picture; the painter is ended until the next drawing call.
+  // The finished picture.
   const QImage& image();
+  // Pixels written by lines since the canvas was made (for measurements).
+  int64_t linePixels() const { return linePixels_; }
 
  protected:
   void drawLine(int x0, int y0, int x1, int y1) override;
@@ -32,19 +37,56 @@ class QImageCanvas : public Canvas {
   void fillRectangle(int x1, int y1, int x2, int y2) override;
   void drawText(int x, int y, std::string_view s) override;
   void clearAll(int color) override;
+  void completeDrawing() override;
+  // Lines, fills and texts split into bands of rows; anything QPainter draws does not.
+  int splitCompletion(int most) override;
+  void completeDrawingPart(int part, int parts) override;
+  void finishCompletion() override;
 
  private:
+  enum class Op : uint8_t { Line, Rectangle, FillRect, Text, Fill };
+  // One recorded primitive with the state it needs. Text: x1, y1 the cell's corner, x2 the
+  // slot of its picture in texts_.
+  struct Command {
+    Op op;
+    bool solid;  // rectangle interior
+    int x1, y1, x2, y2;
+    uint32_t pen;  // 0xFFrrggbb: pen, or text, or fill colour
+    uint32_t brush;
+  };
+
+  // A text drawn once by QPainter in one colour on a clear background, kept so that the
+  // legends of every frame are copied rather than laid out again (which allocates). Texts are
+  // laid out on the drawing thread, so completing (perhaps elsewhere) only copies pixels.
+  struct CachedText {
+    std::string text;
+    uint32_t color = 0;
+    QImage picture;  // ARGB32 premultiplied; opaque pixels are the text
+    int64_t lastUse = 0;
+    bool pending = false;  // a recorded command still copies it
+  };
+  static constexpr int kCachedTexts = 16;
+  static constexpr int kTextMargin = 4;  // room for glyphs reaching out of their advance
+
   // The active painter, or nullptr for an empty surface.
   QPainter* painter();
-  void flushLines();
-  void finish();
+  // The slot holding the text's picture, drawn now when missing.
+  int textSlot(std::string_view s, uint32_t color);
+  // Rows rowBegin..rowEnd-1 only.
+  void copyText(const CachedText& text, int x, int y, int rowBegin, int rowEnd);
+  void dropCommands();
 
   QImage img;  // declared before the painter, which must end first
   QPainter paint;
-  std::vector<QLine> pending;
-  int pendingColor = -1;
-  int painterPen = -1;  // pen colour set on the painter, -1 when none
-  int textAscent = 0;
+  std::vector<Command> commands_;
+  CachedText texts_[kCachedTexts];
+  int64_t textUses_ = 0;
+  int64_t linePixels_ = 0;
+  // While completing in bands: the pixels, taken before the bands start, and each band's
+  // count of line pixels.
+  uint32_t* bandBits_ = nullptr;
+  static constexpr int kMaxBands = 16;
+  int64_t bandPixels_[kMaxBands] = {};
 };
 
 }  // namespace lmv
