@@ -37,8 +37,15 @@ class DialogHost {
   virtual void showPatchEditor(ObjectEntry* object) { (void)object; }
   // Objects were added or removed: open lists (object selection, group members) rebuild.
   virtual void objectsChanged() {}
+  // The DMX options bit set (1 tester, 2 card, 4 serial link): which sources the user is
+  // offered. The preferences dialog changes it at once.
+  virtual int dmxOptions() const { return options; }
+  virtual void setDmxOptions(int value) { options = value; }
 
   DialogPlacement placement;
+
+ private:
+  int options = 4;
 };
 
 }  // namespace lmv
