@@ -10,6 +10,7 @@
 #include "dialogs/dialoghost.h"
 #include "dialogs/handlerguard.h"
 #include "dmx/dmxsimulator.h"
+#include "geometry/lightedit.h"
 #include "model/theatre.h"
 #include "model/viewlist.h"
 
@@ -73,11 +74,18 @@ void TdmxSimulator::okClick() {
   handlerGuard(kUnit, 200, [&] {
     // A cell being edited holds its text in the editor until it is committed.
     if (QWidget* editor = grid->focusWidget(); editor && editor != grid) grid->setFocus();
+    // A channel cell without a number keeps its channel: it goes back as shown (from 1), so
+    // that taking one off on the way in does not move the channel.
+    const SimulatorCells shown = dmx.simulatorCells();
     SimulatorCells cells;
     for (int r = 0; r < kSimulatorRows; ++r)
-      for (int c = 0; c < 5; ++c)
-        if (const QTableWidgetItem* item = grid->item(r, c))
-          cells[size_t(r)][size_t(c)] = item->text().toStdString();
+      for (int c = 0; c < 5; ++c) {
+        const QTableWidgetItem* item = grid->item(r, c);
+        std::string text = item ? item->text().toStdString() : std::string();
+        int number = 0;
+        if (c < 2 && !scanDecimal(text, number)) text = shown[size_t(r)][size_t(c)];
+        cells[size_t(r)][size_t(c)] = text;
+      }
     dmx.saveSimulatorTable(cells);
   });
   accept();
