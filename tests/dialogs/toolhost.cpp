@@ -7,11 +7,12 @@
 namespace lmv::test {
 
 void saveShot(QWidget& w, const char* name) {
-  if (qEnvironmentVariableIsEmpty("LMV_DIALOG_SHOTS")) return;
-  QDir().mkpath("/tmp/dlg14");
+  const QString folder = qEnvironmentVariable("LMV_DIALOG_SHOTS");
+  if (folder.isEmpty()) return;
+  QDir().mkpath(folder);
   QCoreApplication::processEvents();
   w.adjustSize();
-  w.grab().save(QString("/tmp/dlg14/%1.png").arg(name));
+  w.grab().save(QString("%1/%2.png").arg(folder, name));
 }
 
 }  // namespace lmv::test

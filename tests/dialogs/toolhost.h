@@ -43,7 +43,7 @@ inline QString textOf(QWidget* w) {
   return {};
 }
 
-// Screenshots for a person to look at, when LMV_DIALOG_SHOTS is set.
+// Screenshots for a person to look at, into the folder LMV_DIALOG_SHOTS names.
 void saveShot(QWidget& w, const char* name);
 
 }  // namespace lmv::test
