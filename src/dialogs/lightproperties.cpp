@@ -247,10 +247,9 @@ TLightProperties::TLightProperties(DialogHost& h, QWidget* parent) : QDialog(par
   connect(lockDevice, &QCheckBox::clicked, this, &TLightProperties::autoButtClick);
   connect(globalColorBeams, &QCheckBox::clicked, this, &TLightProperties::globalColorBeamsClick);
   connect(fixtureType, &QComboBox::activated, this, &TLightProperties::fixtureTypeChange);
+  // A name typed into the box counts once it is finished, and only when it changed.
   connect(fixtureType->lineEdit(), &QLineEdit::editingFinished, this, [this] {
-    if (!loading &&
-        fixtureType->currentText() != fixtureType->itemText(fixtureType->currentIndex()))
-      fixtureTypeChange();
+    if (!loading && fixtureType->currentText() != boundText) fixtureTypeChange();
   });
   connect(fixtureTilt, &QComboBox::activated, this, &TLightProperties::fixtureTiltChange);
   connect(goboWheels, &QTabBar::currentChanged, this, &TLightProperties::goboTabChange);
@@ -414,6 +413,7 @@ void TLightProperties::fill() {
     fixtureType->addItems(labels);
     fixtureType->setCurrentIndex(-1);
     fixtureType->setEditText(q(l->getPersonality()));
+    boundText = fixtureType->currentText();
 
     LightForm f;
     fillLightForm(*l, f);
@@ -526,6 +526,7 @@ void TLightProperties::deleteLightClick() {
 
 void TLightProperties::fixtureTypeChange() {
   if (loading || unfilled) return;
+  boundText = fixtureType->currentText();
   dmxRefresh();
   applyLight();
   handlerGuard(kUnit, 800, [&] {

@@ -71,6 +71,7 @@ class TLightProperties : public QDialog {
   bool unfilled = true;
   bool activated = false;
   std::vector<PersonalityChoice> deviceNames;
+  QString boundText;  // the personality box's text as last filled or chosen
 
   QComboBox* fixtureType;
   TextUpDown* fixtureHandle;

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -202,6 +203,7 @@ void TserialComm::clearClick() {
   handlerGuard(kUnit, 410, [&] {
     term.clear();
     receive->clear();
+    shownSize = 0;
   });
 }
 
@@ -218,7 +220,16 @@ void TserialComm::pollTimerTick() {
   handlerGuard(kUnit, 500, [&] {
     const std::string before = term.status;
     if (term.poll()) {
-      receive->setPlainText(QString::fromLatin1(term.text.data(), qsizetype(term.text.size())));
+      // The text only grows between clears: add what is new rather than set it all again.
+      if (term.text.size() < shownSize) {
+        receive->clear();
+        shownSize = 0;
+      }
+      QTextCursor end(receive->document());
+      end.movePosition(QTextCursor::End);
+      end.insertText(QString::fromLatin1(term.text.data() + shownSize,
+                                         qsizetype(term.text.size() - shownSize)));
+      shownSize = term.text.size();
       receive->verticalScrollBar()->setValue(receive->verticalScrollBar()->maximum());
     }
     if (term.status != before) showStatus();

@@ -72,6 +72,7 @@ class TserialComm : public QDialog {
   QPushButton* stopButton;
   QLabel* status;
   QTimer* timer;
+  size_t shownSize = 0;  // how much of the terminal's text the receive area shows
 };
 
 }  // namespace lmv

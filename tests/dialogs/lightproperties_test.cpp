@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -293,5 +294,32 @@ TEST_F(LightPropertiesTest, GoboTabsOnePerGobo) {
   EXPECT_EQ(l->beam->goboOrientation(1), 90);
   EXPECT_EQ(l->beam->goboOrientation(0), 0);
   saveShot(d, "lightproperties_gobos");
+}
+}  // namespace
+namespace {
+TEST_F(LightPropertiesTest, ChoosingAPersonalityResetsTheBeamLeavingTheBoxDoesNot) {
+  MMLight* l = list().newMMLight();
+  l->beam->colour->rgbo[0]->setValue(10);
+  l->beam->setAperture(0.5);
+  edit().select(l);
+  TLightProperties d(host);
+  d.show();
+  auto* type = d.findChild<QComboBox*>("fixtureType");
+  emit type->lineEdit()->editingFinished();  // focus passing through changes nothing
+  EXPECT_DOUBLE_EQ(l->beam->colour->rgbo[0]->currentValue(), 10);
+  EXPECT_DOUBLE_EQ(l->beam->getAperture(), 0.5);
+
+  const int glint = type->findText("Glint", Qt::MatchContains);
+  ASSERT_GE(glint, 0);
+  type->setCurrentIndex(glint);
+  emit type->activated(glint);
+  EXPECT_EQ(l->getPersonality(), "Glint150");
+  EXPECT_DOUBLE_EQ(l->beam->getAperture(), 1);
+  EXPECT_DOUBLE_EQ(l->beam->colour->intensity->currentValue(), 255);
+  // Red has no DMX in this personality: white, and the boxes say so.
+  ASSERT_FALSE(l->beam->colour->rgbo[0]->dmxEnabled);
+  EXPECT_DOUBLE_EQ(l->beam->colour->rgbo[0]->currentValue(), 255);
+  EXPECT_EQ(textOf(d.findChild<QWidget*>("red")), "255");
+  EXPECT_EQ(l->channelCount, 8);
 }
 }  // namespace
