@@ -9,6 +9,7 @@
 
 #include "dialogs/dialoghost.h"
 #include "dialogs/handlerguard.h"
+#include "dialogs/textupdown.h"
 #include "dmx/dmxsimulator.h"
 #include "geometry/lightedit.h"
 #include "model/theatre.h"
@@ -105,6 +106,10 @@ void TdmxSimulator::formDeactivate() {
     if (Theatre* t = theTheatre())
       if (t->viewList) t->viewList->paneViewsChanged = 1;
   });
+}
+
+TdmxSimulator::~TdmxSimulator() {
+  disconnectChildren(this);
 }
 
 }  // namespace lmv

@@ -15,6 +15,9 @@ class TdmxSimulator : public QDialog {
   Q_OBJECT
  public:
   TdmxSimulator(DialogHost& host, DmxSimulator& engine, QWidget* parent = nullptr);
+  // Child widgets still signal while the dialog is torn down (a focus leaving a box); the
+  // handlers must not run on a half-destroyed dialog.
+  ~TdmxSimulator() override;
 
   DmxSimulator& engine() const { return dmx; }
 

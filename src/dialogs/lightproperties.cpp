@@ -593,4 +593,8 @@ void TLightProperties::globalColorBeamsClick() {
   });
 }
 
+TLightProperties::~TLightProperties() {
+  disconnectChildren(this);
+}
+
 }  // namespace lmv

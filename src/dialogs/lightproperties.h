@@ -26,6 +26,9 @@ class TLightProperties : public QDialog {
   Q_OBJECT
  public:
   explicit TLightProperties(DialogHost& host, QWidget* parent = nullptr);
+  // Child widgets still signal while the dialog is torn down (a focus leaving a box); the
+  // handlers must not run on a half-destroyed dialog.
+  ~TLightProperties() override;
 
   // Showing it refreshes this patch editor when that is visible.
   void setPatchEditor(TpatchEditor* editor) { patchEditor = editor; }

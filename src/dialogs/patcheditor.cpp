@@ -281,4 +281,8 @@ void TpatchEditor::reject() {
   cancelClick();
 }
 
+TpatchEditor::~TpatchEditor() {
+  disconnectChildren(this);
+}
+
 }  // namespace lmv

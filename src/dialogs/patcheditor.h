@@ -21,6 +21,9 @@ class TpatchEditor : public QDialog {
   Q_OBJECT
  public:
   explicit TpatchEditor(DialogHost& host, QWidget* parent = nullptr);
+  // Child widgets still signal while the dialog is torn down (a focus leaving a box); the
+  // handlers must not run on a half-destroyed dialog.
+  ~TpatchEditor() override;
 
   // Shows the dialog on an object (null: the object list's selected object) and fills it.
   void showFor(ObjectEntry* object);

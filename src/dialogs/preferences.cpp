@@ -14,6 +14,7 @@
 
 #include "dialogs/dialoghost.h"
 #include "dialogs/handlerguard.h"
+#include "dialogs/textupdown.h"
 #include "model/theatre.h"
 #include "model/viewlist.h"
 #include "platform/paths.h"
@@ -297,6 +298,10 @@ void Tpreferences::okClick() {
       store.writeString(kPreferencesKey, "DMXSerialDevice", device);
   });
   if (done) accept();
+}
+
+Tpreferences::~Tpreferences() {
+  disconnectChildren(this);
 }
 
 }  // namespace lmv

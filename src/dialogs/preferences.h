@@ -35,6 +35,9 @@ class Tpreferences : public QDialog {
   Q_OBJECT
  public:
   explicit Tpreferences(DialogHost& host, QWidget* parent = nullptr);
+  // Child widgets still signal while the dialog is torn down (a focus leaving a box); the
+  // handlers must not run on a half-destroyed dialog.
+  ~Tpreferences() override;
 
   void setFields(const PreferencesFields& f);
   PreferencesFields fields() const;

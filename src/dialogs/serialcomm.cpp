@@ -17,6 +17,7 @@
 
 #include "dialogs/dialoghost.h"
 #include "dialogs/handlerguard.h"
+#include "dialogs/textupdown.h"
 #include "platform/serialport.h"
 #include "platform/settings.h"
 
@@ -234,6 +235,10 @@ void TserialComm::pollTimerTick() {
     }
     if (term.status != before) showStatus();
   });
+}
+
+TserialComm::~TserialComm() {
+  disconnectChildren(this);
 }
 
 }  // namespace lmv

@@ -30,6 +30,9 @@ class TserialComm : public QDialog {
   TserialComm(DialogHost& host, QWidget* parent = nullptr,
               std::function<std::unique_ptr<SerialPort>()> factory = {},
               std::vector<std::string> ports = {});
+  // Child widgets still signal while the dialog is torn down (a focus leaving a box); the
+  // handlers must not run on a half-destroyed dialog.
+  ~TserialComm() override;
 
   SerialTerminal& terminal() { return term; }
   QTimer* pollTimer() const { return timer; }

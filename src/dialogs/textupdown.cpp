@@ -42,4 +42,9 @@ QAbstractSpinBox::StepEnabled TextUpDown::stepEnabled() const {
   return StepUpEnabled | StepDownEnabled;
 }
 
+void disconnectChildren(QObject* dialog) {
+  for (QObject* child : dialog->findChildren<QObject*>())
+    QObject::disconnect(child, nullptr, dialog, nullptr);
+}
+
 }  // namespace lmv

@@ -36,4 +36,7 @@ class TextUpDown : public QAbstractSpinBox {
   mutable int last = 0;
 };
 
+// Cuts every connection from the dialog's descendants to the dialog (before it goes away).
+void disconnectChildren(QObject* dialog);
+
 }  // namespace lmv
