@@ -31,12 +31,20 @@ class DialogHost {
   virtual QSize screenSize() const;
   // Whether the object selection dialog is showing.
   virtual bool selectionVisible() const { return false; }
-  // Opens the property dialog that edits an object of any kind (the object selection uses it).
+  // Opens the property dialog that edits an object of any kind, without waiting, over the
+  // object selection (which has just picked it): an open patch editor is closed and remembered,
+  // the other property dialogs hidden; a group opens the group window in group edit mode.
   virtual void showProperties(ObjectEntry* object) { (void)object; }
   // Opens the patch editor on an object ("Advanced...").
   virtual void showPatchEditor(ObjectEntry* object) { (void)object; }
   // Objects were added or removed: open lists (object selection, group members) rebuild.
   virtual void objectsChanged() {}
+  // A dialog is showing: the patch editor comes back if it was open when the dialog was called.
+  virtual void reopenPatchEditor() {}
+  // The group window ended its edit (OK, closed or group deleted): group edit mode ends.
+  virtual void groupEditEnded() {}
+  // The object selection closed: the riser, truss and light dialogs it opened are hidden.
+  virtual void selectionClosed() {}
   // The DMX options bit set (1 tester, 2 card, 4 serial link): which sources the user is
   // offered. The preferences dialog changes it at once.
   virtual int dmxOptions() const { return options; }

@@ -386,6 +386,8 @@ void TLightProperties::formActivate() {
     move(placeDialog(host.placement, size(), host.pointer(), host.screenSize(),
                      host.selectionVisible()));
     fill();
+    // The patch editor the main window closed before calling comes back, on this light.
+    host.reopenPatchEditor();
     if (patchEditor && patchEditor->isVisible()) patchEditor->showFor(light());
   });
 }

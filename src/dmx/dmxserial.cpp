@@ -59,6 +59,7 @@ int64_t DmxSerial::now() const {
 void DmxSerial::openPort() {
   port->close();
   linkState = LinkClosed;
+  lastRead = 0;  // ends the caller's loop: a port that will not open is tried once a frame
   switch (port->open(name, baud)) {
     case SerialOpen::ok:
       break;

@@ -336,6 +336,7 @@ void Value::beginEdit() {
 
 void Value::endEdit() {
   if (--editDepth < 0) editDepth = 0;
+  if (editDepth == 0 && list && dmxEnabled != listedEnabled) list->dmxSwitchChanged();
 }
 
 void Value::setValue(double x, bool asBase) {
@@ -523,6 +524,7 @@ void Value::load(Load& in) {
         break;
       case 1:
         readInt(in, dmxEnabled);
+        if (list) list->dmxSwitchChanged();
         break;
       case 2:
         specs.specFor(-1, 1, nullptr, -1, 1, 0)->load(in);
@@ -613,6 +615,7 @@ void loadOldValues(Load& in, Value* const* values, int valueCount) {
       s->specOffset = k * stride + start - loadingBase;
       s->rebase();
       values[k]->dmxEnabled = 1;
+      if (values[k]->list) values[k]->list->dmxSwitchChanged();
     }
   }
 }
@@ -628,6 +631,7 @@ Value* ValueList::newValue() {
   Value* v = pool.back().get();
   v->list = this;
   values.append(v);
+  orderStale = true;
   if (observer) observer->valueAdded(*v);
   return v;
 }
@@ -635,14 +639,23 @@ Value* ValueList::newValue() {
 void ValueList::removeValue(Value* v) {
   if (!v || !LinkedList<Value, &Value::links>::contains(v)) return;
   values.remove(v);
+  orderStale = true;
   if (observer) observer->valueRemoved(*v);
 }
 
 void ValueList::update() {
   if (values.empty()) return;
   now = double((clock ? *clock : currentClock()).nowMs()) * 0.001;
+  if (orderStale) {
+    updateOrder.clear();
+    for (Value* v : values) {
+      v->listedEnabled = v->dmxEnabled;
+      if (v->dmxEnabled) updateOrder.push_back(v);
+    }
+    orderStale = false;
+  }
   const DmxView view = dmxView();
-  for (Value* v : values) v->update(view, now);
+  for (Value* v : updateOrder) v->update(view, now);
 }
 
 }  // namespace lmv

@@ -148,6 +148,7 @@ class Value : public AllocCounter {
 
   LinkedListEntry<Value> links;
   ValueList* list = nullptr;  // the list it was created in; none for private copies
+  int listedEnabled = -1;     // dmxEnabled when the list last gathered its DMX values
 
   double currentValue() const { return value + base; }
   void beginEdit();
@@ -206,10 +207,18 @@ class ValueList : public AllocCounter {
   // Unlinks the value and reports it as removed; it stays allocated until the list dies.
   void removeValue(Value* v);
   // Without reporting (undo and redo).
-  void unlink(Value* v) { values.remove(v); }
-  void relink(Value* v) { values.append(v); }
+  void unlink(Value* v) {
+    values.remove(v);
+    orderStale = true;
+  }
+  void relink(Value* v) {
+    values.append(v);
+    orderStale = true;
+  }
 
   void update();
+  // A value's DMX switch changed without an edit (loading): gather the DMX values again.
+  void dmxSwitchChanged() { orderStale = true; }
 
   // Values decode from raw bytes, or follow a buffer through its resizes.
   void setDmxBuffer(const uint8_t* data, int size) {
@@ -233,6 +242,11 @@ class ValueList : public AllocCounter {
   std::vector<std::unique_ptr<Value>> pool;
   DmxView dmx;
   const DmxBuffer* buffer = nullptr;
+  // The linked values that DMX drives, in list order, gathered again only after a value was
+  // added, removed or switched on or off: the frame's update then neither walks the links
+  // one load at a time nor touches the many values that DMX does not drive.
+  std::vector<Value*> updateOrder;
+  bool orderStale = true;
   const Clock* clock = nullptr;
 };
 

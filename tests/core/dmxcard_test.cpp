@@ -125,7 +125,9 @@ TEST_F(CardStart, FailuresByCode) {
     engine.sim->startCard();
     EXPECT_FALSE(engine.sim->cardStarted());
     EXPECT_TRUE(log.contains(c.report)) << ::testing::PrintToString(log.messages);
-    if (c.answersUpTo == Stage::never) EXPECT_EQ(engine.card->polls, 1048575);
+    if (c.answersUpTo == Stage::never) {
+      EXPECT_EQ(engine.card->polls, 1048575);
+    }
     engine.sim->stepDmx(0);
     EXPECT_EQ(theatre.dmxBuffer.at(0), 5);  // the card source delivers nothing
   }

@@ -4,6 +4,7 @@
 #include "dmx/dmxsimulator.h"
 #include "dmxutil.h"
 #include "model/theatre.h"
+#include "platform/clock.h"
 #include "platform/settings.h"
 #include "testutil.h"
 
@@ -198,6 +199,40 @@ TEST(SimulatorTable, SaveCountsChannelsFromOneAndKeepsFieldsOfNonNumbers) {
   SimulatorTable saved = e.sim->simulatorTable;
   e.sim->loadSimulatorTable();
   EXPECT_EQ(e.sim->simulatorTable, saved);
+}
+
+}  // namespace
+
+namespace {
+
+// The update gathers the DMX-driven values once; switching, removing and relinking values
+// after a frame must still be seen.
+TEST(ValueUpdate, FollowsDmxSwitchesAfterTheFirstFrame) {
+  Theatre t;
+  ManualClock clock;
+  t.valueList.setClock(&clock);
+  Value* a = channelValue(t, 0);
+  Value* b = channelValue(t, 1);
+  b->disableDmx();
+  t.dmxBuffer.set(0, 10);
+  t.dmxBuffer.set(1, 20);
+  t.valueList.update();
+  EXPECT_EQ(a->currentValue(), 10);
+  EXPECT_EQ(b->currentValue(), 0);
+  b->enableDmx();
+  a->disableDmx();
+  t.dmxBuffer.set(0, 30);
+  t.valueList.update();
+  EXPECT_EQ(a->currentValue(), 10);
+  EXPECT_EQ(b->currentValue(), 20);
+  t.valueList.unlink(b);
+  t.dmxBuffer.set(1, 40);
+  t.valueList.update();
+  EXPECT_EQ(b->currentValue(), 20);
+  t.valueList.relink(b);
+  t.valueList.update();
+  EXPECT_EQ(b->currentValue(), 40);
+  t.valueList.setClock(nullptr);
 }
 
 }  // namespace

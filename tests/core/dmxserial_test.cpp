@@ -244,15 +244,16 @@ TEST_F(SerialLink, ReadAndWriteFailures) {
   EXPECT_EQ(line->written, bytes({0x15}));
   line->readFails = false;
 
-  // The device is gone: the port cannot be opened again; each frame tries once more.
+  // The device is gone: a bad frame's reopen fails, and each later frame tries once more.
+  attend();
   line->openResult = SerialOpen::badHandle;
-  link->openPort();
-  EXPECT_EQ(link->state(), LinkClosed);
   log.clear();
+  send(bytes({'K', 'O', 'R', 'V', 'A', 'L', 'I', 'Z'}));
+  EXPECT_EQ(link->state(), LinkClosed);
   link->receive();
   link->receive();
   EXPECT_EQ(std::count(log.messages.begin(), log.messages.end(), "Serial comm Bad Handle error"),
-            2);
+            3);
   line->openResult = SerialOpen::badSetState;
   link->receive();
   EXPECT_TRUE(log.contains("Serial comm Bad SetCommState error"));
@@ -328,6 +329,27 @@ TEST_F(SerialLink, RandomBytesInEveryState) {
     ASSERT_LE(int(link->state()), int(ReadBody));
     ASSERT_EQ(theatre.dmxBuffer.size(), 4096);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A frame whose body stops short: the deadline of the body step ends it, the buffer is zeroed
+// and the link waits for a new 'Z'; the half frame is not applied.
+TEST_F(SerialLink, ABodyCutShortTimesOut) {
+  attend();
+  auto frame = encodePlainFrame(std::vector<uint8_t>(1024, 7), 2);
+  frame.resize(frame.size() - 100);
+  send(frame);
+  EXPECT_EQ(link->state(), ReadBody);
+  EXPECT_EQ(theatre.dmxBuffer.at(0), 0);
+  clock.advance(2001);
+  link->receive();
+  EXPECT_TRUE(log.contains("Serial comm Timeout error"));
+  EXPECT_EQ(link->state(), WaitAttention);
+  EXPECT_EQ(link->packets(), 0);
+  EXPECT_TRUE(line->written.empty());
 }
 
 }  // namespace

@@ -1,0 +1,98 @@
+#include "shell/core/theatredocument.h"
+
+#include "base/runlog.h"
+#include "base/text.h"
+#include "model/load.h"
+#include "model/theatre.h"
+#include "platform/paths.h"
+#include "shell/core/startup.h"
+
+namespace lmv {
+
+TheatreDocument::TheatreDocument(DocumentHost& h) : host(h) {}
+
+TheatreDocument::~TheatreDocument() = default;
+
+bool TheatreDocument::isModified() const {
+  return current && current->modificationCount != 0;
+}
+
+std::string TheatreDocument::caption() const {
+  if (!captionWithFile) return format("%s %s", kProductName, kProgramVersion);
+  return format("%s %s [%s]", kProductName, kProgramVersion, file.c_str());
+}
+
+void TheatreDocument::setCaption() {
+  captionWithFile = true;
+  host.captionChanged(caption());
+}
+
+void TheatreDocument::buildEmpty() {
+  current.reset();  // one theatre at a time
+  current = std::make_unique<Theatre>(paneCanvases, autoCenterObject, places.fixtureFolder,
+                                      places.extensionFolder);
+  host.theatreBuilt(*current, false);
+}
+
+bool TheatreDocument::endsWithSpecialName(const std::string& path) const {
+  return endsWithNoCase(path, places.defaultTheatreName) ||
+         endsWithNoCase(path, places.autoSaveName);
+}
+
+bool TheatreDocument::load(const std::string& path) {
+  bool ok = false;
+  {
+    Load in;
+    std::string opened = path;  // open may append ".ttr"
+    if (in.open(opened)) {
+      current.reset();  // one theatre at a time: the old one goes before the new one is built
+      current = std::make_unique<Theatre>(paneCanvases, autoCenterObject, places.fixtureFolder,
+                                          places.extensionFolder);
+      current->load(in);
+      host.theatreBuilt(*current, true);
+      ok = in.state == ReadEnd;
+    }
+  }
+  if (ok) {
+    logStatus("New theatre loaded");
+    file = endsWithSpecialName(path) ? std::string() : path;
+    setCaption();
+  } else {
+    logError("Could not load <%s>", path.c_str());
+  }
+  if (current) {
+    savedCount = current->modificationCount;
+    if (!embedded) host.selectFirstUserView();
+  }
+  return ok;
+}
+
+bool TheatreDocument::save(const std::string& requested) {
+  if (!current) return false;
+  const int count = current->modificationCount;
+  std::string path = requested;
+  if (path.size() < 5 || !endsWithNoCase(path, ".ttr")) path += ".ttr";
+  if (!current->save(path)) {
+    // The file on disk is untouched, so the theatre stays as modified as it was: a later
+    // "Save changes?" still asks.
+    logError("Could not save theatre file");
+    return false;
+  }
+  logStatus("Current theatre saved");
+  current->modificationCount = endsWithNoCase(path, places.autoSaveName) ? count : 0;
+  savedCount = current->modificationCount;
+  if (!endsWithSpecialName(path)) file = path;
+  setCaption();
+  return true;
+}
+
+bool TheatreDocument::autoSaveDue() const {
+  return !embedded && current && current->modificationCount > savedCount + 500;
+}
+
+void TheatreDocument::close() {
+  if (current && !embedded) autoSave();
+  current.reset();
+}
+
+}  // namespace lmv

@@ -1,0 +1,117 @@
+#include "shell/smalldialogs.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace lmv {
+namespace {
+
+QPushButton* addButton(QDialog* d, QHBoxLayout* row, const char* name, const char* caption,
+                       int result) {
+  auto* b = new QPushButton(caption, d);
+  b->setObjectName(name);
+  b->setAutoDefault(false);
+  QObject::connect(b, &QPushButton::clicked, d, [d, result] { d->done(result); });
+  row->addWidget(b);
+  return b;
+}
+
+// Dialogs of this window stay on top of others.
+void stayOnTop(QDialog* d) {
+  d->setWindowFlags(d->windowFlags() | Qt::WindowStaysOnTopHint);
+}
+
+}  // namespace
+
+TloadTheatreWarning::TloadTheatreWarning(QWidget* parent) : ResultDialog(parent) {
+  setObjectName("TloadTheatreWarning");
+  setWindowTitle("Save changes?");
+  stayOnTop(this);
+  auto* layout = new QVBoxLayout(this);
+  auto* text = new QLabel(
+      "The current theatre has been modified since it was last saved to disk. Would you like to "
+      "save the changes to your theatre?",
+      this);
+  text->setWordWrap(true);
+  layout->addWidget(text);
+  auto* row = new QHBoxLayout;
+  addButton(this, row, "yesButton", "Yes", kResultOk)->setDefault(true);
+  addButton(this, row, "noButton", "No", kResultNo);
+  addButton(this, row, "cancelButton", "Cancel", kResultCancel);
+  layout->addLayout(row);
+}
+
+TcheckRefresh::TcheckRefresh(QWidget* parent) : ResultDialog(parent) {
+  setObjectName("TcheckRefresh");
+  setWindowTitle("Are you sure?");
+  stayOnTop(this);
+  auto* layout = new QVBoxLayout(this);
+  auto* text = new QLabel(
+      "Are you sure you want to remove all overrides and restore all fixtures to their default "
+      "settings from the personality and extension files?",
+      this);
+  text->setWordWrap(true);
+  layout->addWidget(text);
+  auto* row = new QHBoxLayout;
+  addButton(this, row, "yesButton", "YES - refresh all fixtures", kResultOk);
+  addButton(this, row, "noButton", "NO - don't change fixtures", kResultCancel)->setDefault(true);
+  layout->addLayout(row);
+}
+
+TsaveViewDialog::TsaveViewDialog(QWidget* parent) : QDialog(parent) {
+  setObjectName("TsaveViewDialog");
+  setWindowTitle("Save View");
+  stayOnTop(this);
+  auto* layout = new QVBoxLayout(this);
+  auto* group = new QGroupBox("Save As View", this);
+  group->setObjectName("saveAsView");
+  auto* grid = new QGridLayout(group);
+  auto* radios = new QVBoxLayout;
+  for (int i = 0; i < 6; ++i) {
+    slotButtons[i] = new QRadioButton(group);
+    slotButtons[i]->setObjectName(QString("saveView%1").arg(i + 1));
+    radios->addWidget(slotButtons[i]);
+  }
+  grid->addLayout(radios, 0, 0);
+  viewName = new QPlainTextEdit(group);
+  viewName->setObjectName("viewName");
+  viewName->setLineWrapMode(QPlainTextEdit::NoWrap);
+  grid->addWidget(viewName, 0, 1);
+  layout->addWidget(group);
+  auto* save = new QPushButton("Save", this);
+  save->setObjectName("saveButton");
+  layout->addWidget(save);
+  setNames({"1", "2", "3", "4", "5", "6"});
+}
+
+QStringList TsaveViewDialog::names() const {
+  QStringList lines = viewName->toPlainText().split('\n');
+  while (lines.size() < 6) lines << QString();
+  return lines.mid(0, 6);
+}
+
+void TsaveViewDialog::setNames(const QStringList& names) {
+  QStringList lines = names.mid(0, 6);
+  while (lines.size() < 6) lines << QString();
+  viewName->setPlainText(lines.join('\n'));
+}
+
+int TsaveViewDialog::checkedSlot() const {
+  for (int i = 0; i < 6; ++i)
+    if (slotButtons[i]->isChecked()) return i;
+  return -1;
+}
+
+TrubberBox::TrubberBox(QWidget* parent) : ResultDialog(parent) {
+  setObjectName("TrubberBox");
+  setWindowTitle("Rubber Box");
+  stayOnTop(this);
+}
+
+}  // namespace lmv

@@ -1,0 +1,1198 @@
+#include "shell/tlmvrun.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QStatusBar>
+#include <QUrl>
+#include <algorithm>
+#include <stdexcept>
+
+#include "base/runlog.h"
+#include "geometry/draw.h"
+#include "geometry/light.h"
+#include "model/content.h"
+#include "model/coordinates.h"
+#include "model/editsession.h"
+#include "model/globals.h"
+#include "model/objectlist.h"
+#include "model/theatre.h"
+#include "model/undo.h"
+#include "model/value.h"
+#include "model/viewentry.h"
+#include "model/viewlist.h"
+#include "model/walls.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "platform/qt/qimagecanvas.h"
+#include "platform/settings.h"
+#include "report/report.h"
+#include "shell/core/guard.h"
+#include "shell/panewidgets.h"
+#include "shell/smalldialogs.h"
+
+namespace lmv {
+namespace {
+
+constexpr const char* kUnit = "run";
+const char* const kViewButtonNames[9] = {"planView",  "sideView",  "frontView",
+                                         "userView1", "userView2", "userView3",
+                                         "userView4", "userView5", "userView6"};
+const char* const kStandardViewCaptions[3] = {"Plan", "Side", "Front"};
+const char* const kDmxButtonNames[5] = {"dmxPanelButton1", "dmxPanelButton2", "dmxPanelButton3",
+                                        "dmxPanelButton5", "dmxPanelButton4"};
+// Index into dmxButtons by caption.
+enum DmxButton { Off = 0, Rs232 = 1, Card = 2, Simulator = 3, Tester = 4 };
+const char* const kDmxCaptions[5] = {"Off", "RS232", "Card", "Simulator", "Tester"};
+
+// Layout of the left column, in client pixels.
+constexpr int kColumnLeft = 8;
+constexpr int kColumnWidth = 120;
+constexpr int kGroupLeft = 3;
+constexpr int kGroupWidth = 125;
+
+QString q(const std::string& s) {
+  return QString::fromStdString(s);
+}
+std::string s(const QString& text) {
+  return text.toStdString();
+}
+
+DmxPlatform dmxPlatform(SettingsStore& settings) {
+  DmxPlatform p;
+  p.settings = &settings;
+  return p;
+}
+
+void boxSize(Theatre& t, int box[3]) {
+  double size[3] = {0, 0, 0};
+  t.walls->size->get(size);
+  for (int i = 0; i < 3; ++i) box[i] = int(size[i]);
+}
+
+}  // namespace
+
+TlmvRun::TlmvRun(SettingsStore& settings, std::string programFolder, std::vector<std::string> args,
+                 QWidget* parent)
+    : QMainWindow(parent),
+      store(settings),
+      programDir(std::move(programFolder)),
+      arguments(std::move(args)),
+      dmx(dmxPlatform(settings)),
+      doc(*this) {
+  setObjectName("TlmvRun");
+  setWindowTitle(QString("%1 %2").arg(kProductName, kProgramVersion));
+  for (int i = 0; i < 4; ++i) {
+    paneBitmaps[size_t(i)] = std::make_unique<QImageCanvas>(0, 0);
+    paneCanvasPtrs[i] = paneBitmaps[size_t(i)].get();
+  }
+  doc.paneCanvases = paneCanvasPtrs;
+  renderScheduler.setObjectName("renderScheduler");
+  renderScheduler.setInterval(100);
+  connect(&renderScheduler, &QTimer::timeout, this, [this] { renderSchedulerTimer(); });
+  // A zero-interval timer fires once the event queue is empty: the frame runs when idle.
+  idleTimer.setSingleShot(true);
+  idleTimer.setInterval(0);
+  connect(&idleTimer, &QTimer::timeout, this, [this] { idleFrame(); });
+  buildControls();
+  buildMenus();
+  setStatusSink([this](const char* text) { setStatusPanel(5, QString::fromUtf8(text)); });
+}
+
+TlmvRun::~TlmvRun() {
+  FormDestroy();
+  setStatusSink(nullptr);
+  logSystem("End of session");
+  log.reset();  // the log closes last
+}
+
+// ---------------------------------------------------------------------------------------------
+// Controls
+
+void TlmvRun::buildControls() {
+  client = new QWidget(this);
+  client->setObjectName("client");
+  client->setAutoFillBackground(true);
+  setCentralWidget(client);
+
+  separatorBar = new QFrame(client);
+  separatorBar->setObjectName("separatorBar");
+  separatorBar->setFrameShape(QFrame::HLine);
+  separatorBar->setFrameShadow(QFrame::Sunken);
+  separatorBar->setGeometry(0, 0, 532, 2);
+
+  views = new QGroupBox(client);
+  views->setObjectName("views");
+  views->setGeometry(kColumnLeft, 8, kColumnWidth, 96);
+  for (int i = 0; i < 9; ++i) {
+    auto* b =
+        new QPushButton(i < 3 ? kStandardViewCaptions[i] : std::to_string(i - 2).c_str(), views);
+    b->setObjectName(kViewButtonNames[i]);
+    b->setCheckable(true);
+    b->setAutoExclusive(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setGeometry(4 + (i % 3) * 38, 8 + (i / 3) * 28, 36, 24);
+    connect(b, &QPushButton::pressed, this, [this, i] { viewButtonClick(i); });
+    viewButtons[i] = b;
+  }
+
+  palette = new QGroupBox(client);
+  palette->setObjectName("palette");
+  palette->setGeometry(kColumnLeft, 8, kColumnWidth, 96);
+  const char* paletteNames[5] = {"movingHead", "movingMirror", "truss", "riser", "group"};
+  const char* paletteCaptions[5] = {"M Hd", "M Mir", "Truss", "Riser", "Group"};
+  for (int i = 0; i < 5; ++i) {
+    auto* b = new QPushButton(paletteCaptions[i], palette);
+    b->setObjectName(paletteNames[i]);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setGeometry(4 + (i % 3) * 38, 8 + (i / 3) * 28, 36, 24);
+  }
+  palette->hide();
+
+  auto modeGroup = [this](const char* name, QRadioButton*& runItem, QRadioButton*& designItem) {
+    auto* g = new QGroupBox("Mode (F2)", client);
+    g->setObjectName(name);
+    g->setGeometry(kGroupLeft, 108, kGroupWidth, 44);
+    runItem = new QRadioButton("Run", g);
+    runItem->setGeometry(8, 18, 50, 20);
+    designItem = new QRadioButton("Design", g);
+    designItem->setGeometry(60, 18, 62, 20);
+    runItem->setFocusPolicy(Qt::NoFocus);
+    designItem->setFocusPolicy(Qt::NoFocus);
+    return g;
+  };
+  modePanel = modeGroup("modePanel", modeRun, modeDesign);
+  runModePanel = modeGroup("runModePanel", runModeRun, runModeDesign);
+  // The shown group's other item switches mode; its own item is set without a click.
+  connect(modeDesign, &QRadioButton::clicked, this, [this] { windowMenu4PanelsClick(); });
+  connect(runModeRun, &QRadioButton::clicked, this, [this] { windowMenu1PanelClick(); });
+  runModePanel->hide();
+
+  fixtureLockPanel = new QGroupBox("Lock (F6)", client);
+  fixtureLockPanel->setObjectName("fixtureLockPanel");
+  fixtureLockPanel->setGeometry(kGroupLeft, 156, kGroupWidth, 78);
+  const char* lockCaptions[3] = {"None", "Trusses", "All"};
+  for (int i = 0; i < 3; ++i) {
+    auto* r = new QRadioButton(lockCaptions[i], fixtureLockPanel);
+    r->setObjectName(QString("lock%1").arg(lockCaptions[i]));
+    r->setGeometry(8, 18 + i * 18, kGroupWidth - 12, 18);
+    r->setFocusPolicy(Qt::NoFocus);
+    if (i == 0) r->setChecked(true);
+  }
+  fixtureLockPanel->hide();
+
+  smokePanel = new QGroupBox("Smoke  (F4)", client);
+  smokePanel->setObjectName("smokePanel");
+  smokePanel->setGeometry(kGroupLeft, 156, kGroupWidth, 48);
+  smokeAdjust = new QSlider(Qt::Horizontal, smokePanel);
+  smokeAdjust->setObjectName("smokeAdjust");
+  smokeAdjust->setRange(0, 100);
+  smokeAdjust->setGeometry(6, 20, 80, 20);
+  smokeAdjust->setFocusPolicy(Qt::NoFocus);
+  smokeValue = new QLineEdit("0", smokePanel);
+  smokeValue->setObjectName("smokeValue");
+  smokeValue->setGeometry(90, 18, 30, 22);
+  connect(smokeAdjust, &QSlider::valueChanged, this, [this](int v) {
+    if (!smokeGuard) command("smokeAdjustChange", 40, [&] { applySmoke(v); });
+  });
+  connect(smokeValue, &QLineEdit::editingFinished, this, [this] {
+    int v = 0;
+    if (smokeGuard || sscanf(smokeValue->text().toUtf8().constData(), "%d", &v) != 1) return;
+    command("smokeValueChange", 41, [&] { applySmoke(v); });
+  });
+
+  dmxPanel = new QGroupBox("DMX (F5)", client);
+  dmxPanel->setObjectName("dmxPanel");
+  dmxPanel->setGeometry(kGroupLeft, 208, kGroupWidth, 112);
+  const int dmxSources[5] = {DmxOff, DmxRs232, DmxCard, DmxFile, DmxSimulate};
+  for (int i = 0; i < 5; ++i) {
+    auto* r = new QRadioButton(kDmxCaptions[i], dmxPanel);
+    r->setObjectName(kDmxButtonNames[i]);
+    r->setGeometry(8, 18 + 18 * i, kGroupWidth - 12, 18);
+    r->setFocusPolicy(Qt::NoFocus);
+    const int source = dmxSources[i];
+    connect(r, &QRadioButton::clicked, this,
+            [this, source] { command("dmxPanelClick", 50, [&] { selectDmxSource(source); }); });
+    dmxButtons[i] = r;
+  }
+  dmxButtons[Off]->setChecked(true);
+
+  centerButton = new CenterButton(client);
+  centerButton->setObjectName("centerButton");
+  centerButton->setToolTip("Drag to resize views");
+  centerButton->setFocusPolicy(Qt::NoFocus);
+  centerButton->resize(kCenterButtonWidth, kCenterButtonHeight);
+  centerButton->onRelease = [this](int x, int y) {
+    command("centerButtonMouseUp", 60, [&] { centerButtonRelease(x, y); });
+  };
+  centerButton->onHover = [this] {
+    command("centerButtonMouseMove", 61, [&] { endInteraction(); });
+  };
+  centerButton->hide();
+
+  for (int i = 0; i < 4; ++i) {
+    panes[i] = new PaneView(client);
+    panes[i]->setObjectName(QString("pane%1").arg(i + 1));
+    paneLabels[i] = new PaneCaption(client);
+    paneLabels[i]->setObjectName(QString("pane%1Label").arg(i + 1));
+    paneLabels[i]->onClick = [this, i] { command("paneLabelClick", 70, [&] { cycleView(i); }); };
+    paneLabels[i]->hide();
+    if (i > 0) panes[i]->hide();
+  }
+
+  logo = new LogoPicture(client);
+  logo->setObjectName("logo");
+  logo->setGeometry(kColumnLeft, 300, kColumnWidth, 100);
+  logo->hide();
+
+  status = new QStatusBar(this);
+  status->setObjectName("status");
+  status->setSizeGripEnabled(false);
+  const int widths[6] = {40, 40, 40, 40, 40, 50};
+  for (int i = 0; i < 6; ++i) {
+    statusPanels[i] = new QLabel(status);
+    statusPanels[i]->setObjectName(QString("statusPanel%1").arg(i));
+    statusPanels[i]->setMinimumWidth(widths[i]);
+    statusPanels[i]->setFrameShape(QFrame::Panel);
+    statusPanels[i]->setFrameShadow(QFrame::Sunken);
+    status->addWidget(statusPanels[i], i == 5 ? 1 : 0);
+  }
+  setStatusBar(status);
+}
+
+QAction* TlmvRun::menuItem(QMenu* menu, const char* name, const char* caption,
+                           void (TlmvRun::*handler)()) {
+  QAction* a = menu->addAction(caption);
+  a->setObjectName(name);
+  if (handler) connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+  return a;
+}
+
+void TlmvRun::buildMenus() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName("mainMenu");
+  QMenu* file = bar->addMenu("&File");
+  file->setObjectName("fileMenu");
+  auto designOnly = [this](QAction* a) {
+    designOnlyItems.push_back(a);
+    return a;
+  };
+  designOnly(menuItem(file, "fileMenuNew", "&New Theatre", &TlmvRun::fileMenuNewClick));
+  menuItem(file, "fileMenuOpenTheatre", "&Open Theatre...", &TlmvRun::fileMenuOpenTheatreClick);
+  designOnly(
+      menuItem(file, "fileMenuSaveTheatre", "&Save Theatre", &TlmvRun::fileMenuSaveTheatreClick));
+  designOnly(menuItem(file, "fileMenuSaveTheatreAsDefault", "Save Theatre as &Default",
+                      &TlmvRun::fileMenuSaveTheatreAsDefaultClick));
+  designOnly(menuItem(file, "fileMenuSaveTheatreAs", "Save Theatre &As...",
+                      &TlmvRun::fileMenuSaveTheatreAsClick));
+  designOnly(menuItem(file, "fileMenuSaveView", "Save &View...", &TlmvRun::fileMenuSaveViewClick));
+  file->addSeparator();
+  designOnly(menuItem(file, "fileMenuCreateReport", "&Export Report",
+                      &TlmvRun::fileMenuCreateReportClick));
+  designOnly(menuItem(file, "ReadReport", "&Import Report", &TlmvRun::ReadReportClick));
+  file->addSeparator();
+  menuItem(file, "fileMenuExit", "E&xit", &TlmvRun::fileMenuExitClick);
+
+  QMenu* edit = bar->addMenu("&Edit");
+  edit->setObjectName("editMenu");
+  editMenuRun = menuItem(edit, "editMenuRun", "&Run Mode", &TlmvRun::windowMenu1PanelClick);
+  editMenuEdit = menuItem(edit, "editMenuEdit", "&Design Mode", &TlmvRun::windowMenu4PanelsClick);
+  editMenuRun->setCheckable(true);
+  editMenuEdit->setCheckable(true);
+  edit->addSeparator();
+  undoItems.push_back(menuItem(edit, "editMenuUndo", "Undo Edit (Ctrl-Z)", nullptr));
+  undoItems.push_back(menuItem(edit, "editMenuRedo", "Redo Edit (Shift-Ctrl-Z)", nullptr));
+  undoItems.push_back(menuItem(edit, "editMenuClearUndo", "Clear Undo List", nullptr));
+
+  QMenu* window = bar->addMenu("&Window");
+  window->setObjectName("windowMenu");
+  menuItem(window, "windowMenu1Panel", "&1 Panel", &TlmvRun::windowMenu1PanelClick);
+  menuItem(window, "windowMenu4Panels", "&4 Panels", &TlmvRun::windowMenu4PanelsClick);
+
+  advancedMenu = bar->addMenu("&Advanced");
+  advancedMenu->setObjectName("advancedMenu");
+  menuItem(advancedMenu, "fileMenuRefreshFixtures", "&Refresh Fixtures",
+           &TlmvRun::fileMenuRefreshFixturesClick);
+  dmxSimulatorItem =
+      designOnly(menuItem(advancedMenu, "dmxSimulator", "&DMX Simulator...", nullptr));
+  menuItem(advancedMenu, "serialComm", "&Serial Comm...", nullptr);
+  designOnly(
+      menuItem(advancedMenu, "fileMenuConfig", "&Preferences...", &TlmvRun::fileMenuConfigClick));
+
+  QMenu* help = bar->addMenu("&Help");
+  help->setObjectName("helpMenu");
+  menuItem(help, "contents", "Contents", &TlmvRun::contentsClick);
+  menuItem(help, "implementation", "&Release Notes", &TlmvRun::implementationClick);
+  menuItem(help, "helpMenuAbout", "About...", &TlmvRun::helpMenuAboutClick);
+
+  // Hidden top-level items that keep the mode, smoke and DMX state in their captions.
+  auto hidden = [bar](const char* name, const char* caption) {
+    QAction* a = bar->addAction(caption);
+    a->setObjectName(name);
+    a->setCheckable(true);
+    a->setVisible(false);
+    return a;
+  };
+  menuRun = hidden("menuBarRun", "&Run");
+  menuEdit = hidden("menuBarEdit", "&Edit");
+  menuSmoke = hidden("menuBarSmoke", "S&moke");
+  menuDmx = hidden("menuBarDmx", "&DMX=Off(F5)");
+
+  fileOpen = new QFileDialog(this);
+  fileOpen->setObjectName("fileOpen");
+  fileOpen->setOption(QFileDialog::DontUseNativeDialog);
+  fileOpen->setAcceptMode(QFileDialog::AcceptOpen);
+  fileOpen->setFileMode(QFileDialog::ExistingFile);
+  fileOpen->setNameFilters({"Theatre files (*.ttr)", "Personality files (*.per)",
+                            "Report files (*.csv)", "All files (*)"});
+  fileSave = new QFileDialog(this);
+  fileSave->setObjectName("fileSave");
+  fileSave->setOption(QFileDialog::DontUseNativeDialog);
+  fileSave->setAcceptMode(QFileDialog::AcceptSave);
+  fileSave->setFileMode(QFileDialog::AnyFile);
+  fileSave->setNameFilters({"Theatre files (*.ttr)", "Report files (*.csv)", "All files (*)"});
+}
+
+void TlmvRun::setStatusPanel(int panel, const QString& text) {
+  if (panel >= 0 && panel < 6 && statusPanels[panel]) statusPanels[panel]->setText(text);
+}
+
+QString TlmvRun::statusText(int panel) const {
+  return panel >= 0 && panel < 6 ? statusPanels[panel]->text() : QString();
+}
+
+QDialog* TlmvRun::form(const char* name) const {
+  return findChild<QDialog*>(name, Qt::FindDirectChildrenOnly);
+}
+
+TsaveViewDialog* TlmvRun::saveViewDialog() const {
+  return dynamic_cast<TsaveViewDialog*>(form("TsaveViewDialog"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Guards
+
+void TlmvRun::command(const char* handler, int line, const std::function<void()>& body) {
+  guarded(kUnit, line, [&] {
+    if (commandHook) commandHook(handler);
+    body();
+  });
+}
+
+void TlmvRun::frameStep(int line, const std::function<void()>& body) {
+  guarded(kUnit, line, [&] {
+    if (frameStepHook) frameStepHook(line);
+    body();
+  });
+}
+
+void TlmvRun::startupStep(int line, const std::function<void()>& body) {
+  guarded(kUnit, line, body);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up and shut-down
+
+void TlmvRun::AllFormsCreated() {
+  startupStep(1, [&] {
+    resizeHandlerOn = false;
+    move(50, 50);
+    resize(540, 380);
+    cl = parseCommandLine(arguments);
+    doc.embedded = cl.embedded;
+    if (cl.embedded) separatorBar->hide();
+  });
+  startupStep(2, [&] {
+    prefs.folders = deriveFolders(programDir);
+    log = std::make_unique<RunLog>(logFilePath(prefs.folders.program));
+    logSystem("Start of session");
+    logSystem("Software version %s", kProgramVersion);
+  });
+  startupStep(3, [&] {
+    prefs.dmxOptions = kDmxOptionSerial;
+    prefs.autoLoadDefault = 1;
+    prefs.autoCenterObject = 0;
+    prefs.cardBaseSegment = 0xd000;
+    prefs.serialPort = 1;
+  });
+  startupStep(4, [&] {
+    if (cl.embedded) return;
+    WindowBounds b;
+    std::string error = readPositions(store, b);
+    move(b.left, b.top);
+    resize(b.width, b.height);
+    if (!error.empty()) throw std::runtime_error(error);
+  });
+  startupStep(5, [&] {
+    std::string error = readPreferences(store, prefs);
+    if (!error.empty()) throw std::runtime_error(error);
+  });
+  startupStep(6, [&] {
+    std::string error = readLogLevel(store, run);
+    if (log) log->setLevel(run.logLevel);
+    if (!error.empty()) throw std::runtime_error(error);
+  });
+  startupStep(7, [&] {
+    prefsForm.autoLoadDefault = prefs.autoLoadDefault != 0;
+    prefsForm.autoCenter = prefs.autoCenterObject != 0;
+    dmx.dmxOptions = prefs.dmxOptions;
+    applyDmxOptions();
+  });
+  startupStep(8, [&] {
+    // The window is still hidden: lay out its client area for its size now.
+    if (layout()) layout()->activate();
+    views->move(kColumnLeft, views->y());
+    palette->move(kColumnLeft, palette->y());
+    modePanel->move(kGroupLeft, modePanel->y());
+    runModePanel->move(kGroupLeft, runModePanel->y());
+    const int left = views->x() + views->width() + 8;
+    panes[0]->setGeometry(left, views->y(), std::max(0, client->width() - 8 - left),
+                          panes[0]->height());
+  });
+  startupStep(9, [&] {
+    fileOpen->setDirectory(q(prefs.folders.theatres));
+    fileSave->setDirectory(q(prefs.folders.theatres));
+    doc.autoCenterObject = prefs.autoCenterObject;
+    doc.places.theatreFolder = prefs.folders.theatres;
+    doc.places.defaultTheatreName = prefs.folders.defaultTheatreName;
+    doc.places.autoSaveName = prefs.folders.autoSaveName;
+    doc.places.fixtureFolder = prefs.folders.fixtures;
+    doc.places.extensionFolder = prefs.folders.extensions;
+    if (!cl.fileArgument.empty() && cl.csv) {
+      doc.buildEmpty();
+      importReport(*doc.theatre(), cl.fileArgument);
+      selectDmxSource(DmxFile);
+    } else if (!cl.fileArgument.empty()) {
+      doc.load(cl.fileArgument);
+    } else if (prefsForm.autoLoadDefault) {
+      fileMenuNewClick();
+    }
+  });
+  startupStep(10, [&] {
+    if (!doc.theatre()) doc.buildEmpty();
+  });
+  startupStep(11, [&] {
+    menuSmoke->setText(QString("S&moke=%1(F4)").arg(doc.theatre()->globals->smokeLevel()));
+    setViewButtonCaptions(false);
+  });
+  startupStep(12, [&] {
+    // The frame loop: the render timer marks frames due, the idle timer draws them.
+    background = 0;
+  });
+  startupStep(13, [&] {
+    std::string error = readPreferenceExtras(store, extras);
+    prefsForm.colors = extras.colors;
+    background = extras.backgroundColor;
+    if (!error.empty()) throw std::runtime_error(error);
+  });
+  startupStep(14, [&] {
+    run.serialBaud = 38400;
+    run.serialTimeout = 2000;
+    renderScheduler.setInterval(100);
+    std::string error = readRunSettings(store, run);
+    renderScheduler.setInterval(run.renderDelay);
+    if (!error.empty()) throw std::runtime_error(error);
+  });
+  startupStep(15, [&] {
+    if (layout()) layout()->activate();  // the bounds read in step 4 apply to the client area
+    centerTracker.remember(width(), height());
+    groupEditMode = false;
+    dmx.cardWindowAddress = uint32_t(prefs.cardBaseSegment) * 16;
+    dmx.dmxCardFolder = prefs.folders.dmxCard;
+    dmx.loadSimulatorTable();
+    windowMenu1PanelClick();
+    drawArea = drawingArea(anchorRect(false), client->width(), client->height(), client->height(),
+                           false, cl.embedded);
+    setCenterButtonRect(centerButtonPosInit(drawArea));
+    applyColors();
+    applySmoke(doc.theatre()->globals->smokeLevel());
+    if (run.dmxSource >= 0 && !cl.csv) selectDmxSource(run.dmxSource);
+  });
+  startupStep(16, [&] {
+    if (!cl.embedded) selectViewQuietly(3);
+    resizeHandlerOn = true;
+  });
+  startupStep(17, [&] {
+    if (!cl.embedded) show();
+  });
+}
+
+void TlmvRun::FormDestroy() {
+  if (destroyed) return;
+  destroyed = true;
+  renderScheduler.stop();
+  idleTimer.stop();
+  guarded(kUnit, 900, [&] {
+    if (!cl.embedded && doc.theatre()) doc.autoSave();
+  });
+  guarded(kUnit, 901, [&] {
+    WindowBounds b{x(), y(), width(), height()};
+    writePositions(store, b);
+  });
+  guarded(kUnit, 902, [&] { doc.close(); });
+}
+
+void TlmvRun::closeEvent(QCloseEvent* event) {
+  FormDestroy();
+  event->accept();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Document host
+
+void TlmvRun::theatreBuilt(Theatre& t, bool loaded) {
+  if (loaded) setViewButtonCaptions(true);
+  applyColors();
+  setPaneRects();
+  (void)t;
+}
+
+void TlmvRun::captionChanged(const std::string& caption) {
+  setWindowTitle(q(caption));
+}
+
+void TlmvRun::selectFirstUserView() {
+  selectViewQuietly(3);
+}
+
+// The view that a load or the start-up selects by itself is no change of the user's: a theatre
+// just loaded must not ask "Save changes?".
+void TlmvRun::selectViewQuietly(int index) {
+  Theatre* t = doc.theatre();
+  if (!t) return;
+  const int count = t->modificationCount;
+  viewButtonClick(index);
+  if (doc.theatre() == t) t->modificationCount = count;
+}
+
+void TlmvRun::setViewButtonCaptions(bool fromLoad) {
+  Theatre* t = doc.theatre();
+  if (!t) return;
+  ViewList& vl = *t->viewList;
+  if (fromLoad) {
+    for (int i = 0; i < 9 && i < vl.entryCount(); ++i) {
+      viewButtons[i]->setText(q(vl.entry(i)->name));
+      viewButtons[i]->setAutoExclusive(false);
+      viewButtons[i]->setChecked(false);
+      viewButtons[i]->setAutoExclusive(true);
+    }
+    return;
+  }
+  for (int i = 0; i < 3; ++i) viewButtons[i]->setText(kStandardViewCaptions[i]);
+  for (int i = 3; i < 9; ++i) {
+    ViewEntry* v = vl.entry(i);
+    viewButtons[i]->setText(v ? q(v->name) : QString::number(i - 2));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings applied to the window
+
+void TlmvRun::applyColors() {
+  Theatre* t = doc.theatre();
+  if (!t) return;
+  int colors[6][3];
+  colorsFromFields(prefsForm.colors, colors);
+  t->globals->setColors(colors);
+}
+
+void TlmvRun::applyDmxOptions() {
+  const int o = dmx.dmxOptions;
+  dmxButtons[Tester]->setVisible(o & kDmxOptionTester);
+  dmxButtons[Card]->setEnabled(o & kDmxOptionCard);
+  dmxButtons[Rs232]->setEnabled(o & kDmxOptionSerial);
+  dmxSimulatorItem->setEnabled((o == kDmxOptionTester) && !runMode());
+}
+
+void TlmvRun::selectDmxSource(int source) {
+  int button = Off;
+  const char* caption = "&DMX=Off(F5)";
+  switch (source) {
+    case DmxSimulate:
+      button = Tester;
+      caption = "&DMX=Simulate(F5)";
+      break;
+    case DmxCard:
+      button = Card;
+      caption = "&DMX=Card(F5)";
+      break;
+    case DmxRs232:
+      button = Rs232;
+      caption = "&DMX=RS232(F5)";
+      break;
+    case DmxFile:
+      button = Simulator;
+      caption = "&DMX=File(F5)";
+      break;
+    default:
+      source = DmxOff;
+      break;
+  }
+  dmx.selectSource(source);
+  dmxButtons[button]->setChecked(true);
+  menuDmx->setText(caption);
+  menuDmx->setChecked(source != DmxOff);
+}
+
+void TlmvRun::applySmoke(int level) {
+  Theatre* t = doc.theatre();
+  if (!t) return;
+  smokeGuard = true;
+  // Setting the level it already has would only count as a change of the document.
+  if (t->globals->smokeLevel() != level) {
+    t->undo->beginStep();
+    t->globals->setSmoke(level);
+  }
+  menuSmoke->setText(QString("S&moke=%1(F4)").arg(level));
+  smokeAdjust->setValue(level);
+  smokeValue->setText(QString::number(level));
+  smokeGuard = false;
+}
+
+void TlmvRun::endInteraction() {
+  if (Theatre* t = doc.theatre()) t->content->edit->clearPick();
+  setStatusPanel(5, QString());
+}
+
+bool TlmvRun::runMode() const {
+  return menuRun->isChecked();
+}
+
+bool TlmvRun::dmxOn() const {
+  return menuDmx->isChecked();
+}
+
+int TlmvRun::renderInterval() const {
+  return renderScheduler.interval();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frame loop
+
+void TlmvRun::scheduleIdle() {
+  if (!idleTimer.isActive()) idleTimer.start();
+}
+
+void TlmvRun::renderSchedulerTimer() {
+  due = true;
+  scheduleIdle();
+}
+
+void TlmvRun::idleFrame() {
+  if (!rendering) {
+    renderScheduler.stop();
+    return;
+  }
+  if (!renderScheduler.isActive()) renderScheduler.start();
+  if (!due) return;
+  due = false;
+  Theatre* t = doc.theatre();
+  if (!t) return;
+  frameStep(103, [&] {
+    if (doc.autoSaveDue()) doc.autoSave();
+  });
+  bool changed = false;
+  frameStep(104, [&] {
+    ViewList& vl = *t->viewList;
+    changed = vl.viewsChanged || vl.paneViewsChanged || t->isChanged() ||
+              t->content->objectList->isChanged() || t->content->isChanged();
+    vl.viewsChanged = 0;
+    vl.paneViewsChanged = 0;
+    t->clearChanged();
+    t->content->objectList->clearChanged();
+    t->content->clearChanged();
+  });
+  const bool run1 = runMode();
+  const int n = run1 ? 1 : 4;
+  const int64_t t0 = currentClock().nowMs();
+  frameStep(106, [&] {
+    if (run1 && dmxOn()) dmx.stepDmx(t0);
+  });
+  if (!changed && !run1) return;
+  frameStep(171, [&] {
+    for (int i = 0; i < n; ++i) {
+      Canvas& c = *paneBitmaps[size_t(i)];
+      c.setBrushColor(background);
+      c.setPenColor(background);
+      c.setBrushStyle(BrushStyle::Solid);
+      c.fillRect(0, 0, panes[i]->width(), panes[i]->height());
+    }
+  });
+  frameStep(172, [&] {
+    t->buildPhase();
+    t->projectPhase();
+    t->fitPhase();
+    t->drawPhase();
+  });
+  frameStep(173, [&] {
+    if (run1) return;
+    for (int i = 0; i < 4; ++i) {
+      const ViewEntry* view = t->viewList->paneView(i);
+      if (view) drawAxisLegend(*paneBitmaps[size_t(i)], view->viewType, panes[i]->height());
+    }
+  });
+  frameStep(174, [&] {
+    for (int i = 0; i < n; ++i) panes[i]->setImage(paneBitmaps[size_t(i)]->image());
+  });
+  ++drawnFrames;
+  frameStep(108, [&] {
+    stats.record(t0, currentClock().nowMs());
+    setStatusPanel(3, QString("%1ms").arg(stats.average()));
+    setStatusPanel(4, QString("%1/s").arg(stats.rate()));
+  });
+}
+
+const QImage& TlmvRun::paneImage(int pane) const {
+  return panes[pane]->image();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout
+
+PixelRect TlmvRun::anchorRect(bool run1) const {
+  const QGroupBox* a = run1 ? views : palette;
+  return {a->x(), a->y(), a->width(), a->height()};
+}
+
+PixelRect TlmvRun::centerButtonRect() const {
+  return {centerButton->x(), centerButton->y(), centerButton->width(), centerButton->height()};
+}
+
+void TlmvRun::setCenterButtonRect(const PixelRect& r) {
+  centerButton->setGeometry(r.left, r.top, r.width, r.height);
+}
+
+void TlmvRun::centerButtonRelease(int x, int y) {
+  PixelRect b = centerButtonRect();
+  if (!clipCenterButtonPosition(b, x, y, drawArea)) return;
+  setCenterButtonRect(b);
+  windowMenu4PanelsClick();
+}
+
+void TlmvRun::resizeBitmap(int i, int w, int h) {
+  w = std::max(w, 0);
+  h = std::max(h, 0);
+  QImageCanvas& c = *paneBitmaps[size_t(i)];
+  if (c.width() != w || c.height() != h) c.resize(w, h);
+}
+
+void TlmvRun::setPaneRects() {
+  Theatre* t = doc.theatre();
+  if (!t) return;
+  const int n = runMode() ? 1 : 4;
+  t->paneCount = n;
+  for (int i = 0; i < n; ++i) {
+    int* r = t->paneRects[i];
+    r[0] = 0;
+    r[1] = 0;
+    r[2] = panes[i]->width() - 1;
+    r[3] = panes[i]->height() - 1;
+  }
+}
+
+void TlmvRun::setModeControls(bool run1) {
+  const bool e = cl.embedded;
+  modePanel->setVisible(run1 && !e);
+  runModePanel->setVisible(!run1 && !e);
+  modeRun->setChecked(true);
+  runModeDesign->setChecked(true);
+  QPalette pal = client->palette();
+  QColor face = QApplication::palette().color(QPalette::Button);
+  pal.setColor(QPalette::Window, run1 && e ? toQColor(background) : face);
+  client->setPalette(pal);
+  fixtureLockPanel->setVisible(!run1);
+  smokePanel->setVisible(run1 && !e);
+  dmxPanel->setVisible(run1 && !e);
+  views->setEnabled(run1);
+  views->setVisible(run1 && !e);
+  palette->setEnabled(!run1);
+  palette->setVisible(!run1);
+  menuRun->setText(run1 ? "<<&RUN>>" : "&Run (F2)");
+  menuRun->setChecked(run1);
+  menuEdit->setText(run1 ? "&Edit(F2)" : "<<&EDIT>>");
+  menuEdit->setChecked(!run1);
+  editMenuRun->setChecked(run1);
+  editMenuEdit->setChecked(!run1);
+  for (QAction* a : undoItems) a->setEnabled(!run1);
+  advancedMenu->setEnabled(!run1);
+  for (QAction* a : designOnlyItems) a->setEnabled(!run1);
+  dmxSimulatorItem->setEnabled(!run1 && dmx.dmxOptions == kDmxOptionTester);
+  if (run1) {
+    menuDmx->setText(dmxOn() ? menuDmx->text() : "&DMX=Off(F5)");
+    menuSmoke->setText(QString("S&moke=%1(F4)").arg(doc.theatre()->globals->smokeLevel()));
+  }
+  // The logo sits left of the shown mode group, 114 pixels above the window's bottom.
+  const QGroupBox* shownMode = run1 ? modePanel : runModePanel;
+  logo->move(shownMode->x(), client->height() - 114);
+}
+
+void TlmvRun::windowMenu1PanelClick() {
+  command("windowMenu1PanelClick", 200, [&] {
+    endInteraction();
+    Theatre* t = doc.theatre();
+    if (!t) return;
+    setModeControls(true);
+    if (QDialog* d = saveViewDialog()) d->hide();
+    drawArea = drawingArea(anchorRect(true), client->width(), client->height(), client->height(),
+                           true, cl.embedded);
+    centerButton->hide();
+    PaneGeometry g = paneGeometry(drawArea, centerButtonRect());
+    panes[0]->setGeometry(g.run.left, g.run.top, std::max(g.run.width, 0),
+                          std::max(g.run.height, 0));
+    panes[0]->show();
+    panes[0]->setEnabled(true);
+    resizeBitmap(0, g.run.width, g.run.height);
+    for (int i = 1; i < 4; ++i) {
+      panes[i]->hide();
+      panes[i]->setEnabled(false);
+    }
+    for (PaneCaption* l : paneLabels) l->hide();
+    ViewList& vl = *t->viewList;
+    if (vl.currentView && !vl.currentView->sameAs(vl.currentIx)) {
+      for (QPushButton* b : viewButtons) {
+        b->setAutoExclusive(false);
+        b->setChecked(false);
+        b->setAutoExclusive(true);
+      }
+    }
+    setPaneRects();
+    vl.viewsChanged = 1;
+    status->setVisible(!cl.embedded);
+  });
+}
+
+void TlmvRun::windowMenu4PanelsClick() {
+  command("windowMenu4PanelsClick", 300, [&] {
+    endInteraction();
+    Theatre* t = doc.theatre();
+    if (!t) return;
+    setModeControls(false);
+    drawArea = drawingArea(anchorRect(false), client->width(), client->height(), client->height(),
+                           false, cl.embedded);
+    PixelRect b = centerButtonRect();
+    centerTracker.resize(b, width(), height(), drawArea);
+    setCenterButtonRect(b);
+    centerButton->show();
+    centerButton->raise();
+    PaneGeometry g = paneGeometry(drawArea, b);
+    for (int i = 0; i < 4; ++i) {
+      PixelRect r = g.designPane(i);
+      panes[i]->setGeometry(r.left, r.top, std::max(r.width, 0), std::max(r.height, 0));
+      panes[i]->show();
+      panes[i]->setEnabled(true);
+      resizeBitmap(i, r.width, r.height);
+    }
+    setPaneRects();
+    layoutPaneCaptions();
+    t->viewList->viewsChanged = 1;
+    t->viewList->paneViewsChanged = 1;
+    status->show();
+  });
+}
+
+void TlmvRun::setPaneCaption(int i) {
+  Theatre* t = doc.theatre();
+  if (!t) return;
+  const ViewList& vl = *t->viewList;
+  const ViewEntry* v = vl.paneView(i);
+  paneLabels[i]->setText(vl.showsCurrentView(i) ? QString("perspective")
+                                                : q(v ? v->name : std::string()));
+  paneLabels[i]->adjustSize();
+}
+
+void TlmvRun::layoutPaneCaptions() {
+  for (int i = 0; i < 4; ++i) setPaneCaption(i);
+  const QRect p1 = panes[0]->geometry(), p2 = panes[1]->geometry(), p3 = panes[2]->geometry(),
+              p4 = panes[3]->geometry();
+  PaneCaption** l = paneLabels;
+  l[0]->move(p1.right() + 1 - l[0]->width(), p1.bottom() + 1);
+  l[1]->move(p2.left(), p2.bottom() + 1);
+  l[2]->move(p3.right() + 1 - l[2]->width(), p3.top() - l[2]->height());
+  l[3]->move(p4.left(), p4.top() - l[3]->height());
+  for (PaneCaption* c : paneLabels) {
+    c->show();
+    c->raise();
+  }
+}
+
+void TlmvRun::cycleView(int pane) {
+  Theatre* t = doc.theatre();
+  if (!t || runMode()) return;
+  ViewList& vl = *t->viewList;
+  const ViewEntry* shown = vl.paneView(pane);
+  ViewEntry* next = vl.entry(0);
+  if (!vl.showsCurrentView(pane)) {
+    const int index = vl.indexOf(shown);
+    if (index == 0)
+      next = vl.entry(1);
+    else if (index == 1)
+      next = vl.entry(2);
+    else if (index == 2)
+      next = vl.currentView.get();
+  }
+  if (!next) return;
+  vl.setPaneView(pane, next);
+  setPaneCaption(pane);
+  layoutPaneCaptions();
+}
+
+void TlmvRun::viewButtonClick(int index) {
+  command("viewButtonClick", 80, [&] {
+    endInteraction();
+    Theatre* t = doc.theatre();
+    if (!t) return;
+    t->undo->beginStep();
+    if (t->viewList->selectView(index)) viewButtons[index]->setChecked(true);
+  });
+}
+
+void TlmvRun::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (resizeHandlerOn) FormResize();
+}
+
+void TlmvRun::FormResize() {
+  command("FormResize", 100, [&] {
+    if (!cl.embedded) {
+      setMinimumSize(300, 300);
+      if (width() < 300 || height() < 300) resize(std::max(width(), 300), std::max(height(), 300));
+      separatorBar->setGeometry(0, 0, width() - 8, 2);
+    }
+    const bool run1 = runMode();
+    logo->setVisible(!(height() < 540 || (cl.embedded && run1)));
+    if (run1)
+      windowMenu1PanelClick();
+    else
+      windowMenu4PanelsClick();
+    rendering = true;
+    scheduleIdle();
+  });
+}
+
+void TlmvRun::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F2) {
+    if (runMode())
+      windowMenu4PanelsClick();
+    else
+      windowMenu1PanelClick();
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Document commands
+
+int TlmvRun::showModal(QDialog& dialog) {
+  int result = 0;
+  QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+  if (owner) owner->setEnabled(false);
+  guarded(kUnit, 400, [&] { result = dialog.exec(); });
+  if (owner) owner->setEnabled(true);
+  return result;
+}
+
+std::string TlmvRun::chooseFile(QFileDialog& dialog, const char* filter, bool clearName) {
+  dialog.selectNameFilter(filter);
+  if (clearName) dialog.selectFile(QString());
+  if (showModal(dialog) != QDialog::Accepted) return {};
+  QStringList files = dialog.selectedFiles();
+  return files.isEmpty() ? std::string() : s(files.first());
+}
+
+bool TlmvRun::guardedReplace() {
+  if (!doc.theatre() || !doc.isModified()) return true;
+  QDialog* warning = form("TloadTheatreWarning");
+  if (!warning) return false;
+  const int result = showModal(*warning);
+  if (result == kResultOk) {
+    fileMenuSaveTheatreClick();
+    return true;
+  }
+  return result == kResultNo;
+}
+
+void TlmvRun::fileMenuNewClick() {
+  command("fileMenuNewClick", 500, [&] {
+    endInteraction();
+    if (!guardedReplace()) return;
+    doc.load(doc.defaultTheatrePath());
+  });
+}
+
+void TlmvRun::fileMenuOpenTheatreClick() {
+  command("fileMenuOpenTheatreClick", 510, [&] {
+    endInteraction();
+    if (!guardedReplace()) return;
+    std::string path = chooseFile(*fileOpen, "Theatre files (*.ttr)", false);
+    if (!path.empty()) doc.load(path);
+  });
+}
+
+void TlmvRun::fileMenuSaveTheatreClick() {
+  command("fileMenuSaveTheatreClick", 520, [&] {
+    endInteraction();
+    if (!doc.currentFile().empty())
+      doc.save(doc.currentFile());
+    else
+      fileMenuSaveTheatreAsClick();
+  });
+}
+
+void TlmvRun::fileMenuSaveTheatreAsDefaultClick() {
+  command("fileMenuSaveTheatreAsDefaultClick", 530, [&] {
+    endInteraction();
+    doc.save(doc.defaultTheatrePath());
+  });
+}
+
+void TlmvRun::fileMenuSaveTheatreAsClick() {
+  command("fileMenuSaveTheatreAsClick", 540, [&] {
+    endInteraction();
+    std::string path = chooseFile(*fileSave, "Theatre files (*.ttr)", true);
+    if (!path.empty()) doc.save(path);
+  });
+}
+
+void TlmvRun::fileMenuCreateReportClick() {
+  command("fileMenuCreateReportClick", 550, [&] {
+    endInteraction();
+    std::string path = chooseFile(*fileSave, "Report files (*.csv)", true);
+    if (path.empty() || !doc.theatre()) return;
+    if (path.size() < 5 || !endsWithNoCase(path, ".csv")) path += ".csv";
+    exportReport(*doc.theatre(), path);
+  });
+}
+
+void TlmvRun::ReadReportClick() {
+  command("ReadReportClick", 560, [&] {
+    endInteraction();
+    std::string path = chooseFile(*fileOpen, "Report files (*.csv)", true);
+    if (!path.empty() && doc.theatre()) importReport(*doc.theatre(), path);
+  });
+}
+
+void TlmvRun::fileMenuRefreshFixturesClick() {
+  command("fileMenuRefreshFixturesClick", 570, [&] {
+    QDialog* check = form("TcheckRefresh");
+    if (!check || showModal(*check) != kResultOk) return;
+    Theatre* t = doc.theatre();
+    if (!t) return;
+    logStatus("Refreshing all fixtures ... ");
+    for (const auto& object : t->content->objectList->objects()) {
+      if (auto* light = dynamic_cast<Light*>(object.get())) {
+        std::string name = light->personality;
+        light->bindPersonality(name, true);
+      }
+    }
+    logStatus("Refreshing all fixtures ... done");
+  });
+}
+
+void TlmvRun::fileMenuSaveViewClick() {
+  command("fileMenuSaveViewClick", 580, [&] {
+    endInteraction();
+    TsaveViewDialog* d = saveViewDialog();
+    if (!d) return;
+    QStringList names;
+    for (int i = 3; i < 9; ++i) names << viewButtons[i]->text();
+    d->setNames(names);
+    d->show();
+  });
+}
+
+void TlmvRun::saveViewDialogSaveClick() {
+  command("saveViewDialogSaveClick", 590, [&] {
+    TsaveViewDialog* d = saveViewDialog();
+    Theatre* t = doc.theatre();
+    if (!d || !t) return;
+    ViewList& vl = *t->viewList;
+    int box[3];
+    boxSize(*t, box);
+    for (int i = 0; i < 3; ++i) {
+      if (vl.entry(i)) continue;
+      ViewEntry* v = vl.appendEntry();
+      v->setName(kStandardViewCaptions[i]);
+      t->undo->beginStep();
+      if (i == 0) v->makePlan(box);
+      if (i == 1) v->makeSide(box);
+      if (i == 2) v->makeFront(box);
+    }
+    const QStringList names = d->names();
+    for (int i = 0; i < 6; ++i) {
+      ViewEntry* v = vl.entry(i + 3);
+      if (v) {
+        if (d->slot(i)->isChecked() && vl.currentIx >= 0) {
+          t->undo->beginStep();
+          vl.storeCurrentView(i + 3);
+        }
+      } else {
+        v = vl.appendEntry();
+        v->makeDefaultUser(box);
+      }
+      v->setName(s(names[i]));
+    }
+    for (int i = 0; i < 6; ++i) viewButtons[i + 3]->setText(names[i]);
+    d->hide();
+  });
+}
+
+void TlmvRun::fileMenuConfigClick() {
+  command("fileMenuConfigClick", 600, [&] {
+    endInteraction();
+    fillPreferencesForm(prefsForm, prefs, background);
+    QDialog* dialog = form("Tpreferences");
+    if (dialog && showModal(*dialog) == QDialog::Accepted) {
+      // The dialog's source boxes edit the engine's options directly.
+      storePreferences(store, prefsForm, dmx.dmxOptions, prefs, background);
+      dmx.cardWindowAddress = uint32_t(prefs.cardBaseSegment) * 16;
+      dmx.dmxCardFolder = prefs.folders.dmxCard;
+      if (Theatre* t = doc.theatre()) t->autoCenterObject = prefs.autoCenterObject;
+      doc.autoCenterObject = prefs.autoCenterObject;
+      doc.places.theatreFolder = prefs.folders.theatres;
+      doc.places.defaultTheatreName = prefs.folders.defaultTheatreName;
+      doc.places.fixtureFolder = prefs.folders.fixtures;
+      doc.places.extensionFolder = prefs.folders.extensions;
+    }
+    prefs.dmxOptions = dmx.dmxOptions;
+    applyColors();
+    applyDmxOptions();
+  });
+}
+
+void TlmvRun::fileMenuExitClick() {
+  command("fileMenuExitClick", 610, [&] {
+    endInteraction();
+    close();
+  });
+}
+
+void TlmvRun::implementationClick() {
+  command("implementationClick", 620, [&] {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(q(prefs.folders.program + "Readme.txt")));
+  });
+}
+
+void TlmvRun::contentsClick() {
+  command("contentsClick", 630, [&] {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(q(prefs.folders.program + "manual.html")));
+  });
+}
+
+void TlmvRun::helpMenuAboutClick() {
+  command("helpMenuAboutClick", 640,
+          [&] { logStatus("%s version %s", kProductName, kProgramVersion); });
+}
+
+}  // namespace lmv

@@ -1,0 +1,228 @@
+#pragma once
+// TlmvRun, the main window: start-up from the settings store, the frame loop that paces and
+// draws the panes, the run and design layouts, and the document commands. What a command does
+// to the theatre lives in shell/core; this class arranges widgets and forwards to it. Every
+// handler runs in an exception guard that logs "Exception:%s,line%d:%s" and goes on.
+#include <QMainWindow>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dmx/dmxsimulator.h"
+#include "shell/core/framestats.h"
+#include "shell/core/panelayout.h"
+#include "shell/core/shellsettings.h"
+#include "shell/core/startup.h"
+#include "shell/core/theatredocument.h"
+
+class QAction;
+class QFileDialog;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QStatusBar;
+class QFrame;
+
+namespace lmv {
+
+class CenterButton;
+class LogoPicture;
+class PaneCaption;
+class PaneView;
+class QImageCanvas;
+class RunLog;
+class SettingsStore;
+class TsaveViewDialog;
+
+class TlmvRun : public QMainWindow, private DocumentHost {
+  Q_OBJECT
+
+ public:
+  // args: the command line without the program name. programFolder ends in "/".
+  TlmvRun(SettingsStore& store, std::string programFolder, std::vector<std::string> args,
+          QWidget* parent = nullptr);
+  ~TlmvRun() override;
+
+  // Start-up once every window exists.
+  void AllFormsCreated();
+  // Shut-down: automatic save unless embedded, bounds stored, theatre destroyed. Runs once
+  // (on close, or from the destructor).
+  void FormDestroy();
+
+  // Frame loop.
+  void renderSchedulerTimer();
+  void idleFrame();
+  void FormResize();
+  void windowMenu1PanelClick();
+  void windowMenu4PanelsClick();
+  void cycleView(int pane);
+  // A view button (0 plan, 1 side, 2 front, 3..8 user views 1..6).
+  void viewButtonClick(int index);
+
+  // Document commands.
+  void fileMenuNewClick();
+  void fileMenuOpenTheatreClick();
+  void fileMenuSaveTheatreClick();
+  void fileMenuSaveTheatreAsDefaultClick();
+  void fileMenuSaveTheatreAsClick();
+  void fileMenuSaveViewClick();
+  void saveViewDialogSaveClick();
+  void fileMenuCreateReportClick();
+  void ReadReportClick();
+  void fileMenuRefreshFixturesClick();
+  void fileMenuConfigClick();
+  void fileMenuExitClick();
+  void implementationClick();
+  void contentsClick();
+  void helpMenuAboutClick();
+
+  // Shows a dialog modally with this window's parent disabled; 0 if showing threw.
+  int showModal(QDialog& dialog);
+  void endInteraction();
+  void applyColors();
+  void applyDmxOptions();
+  // As a click on the source's button: DmxOff, DmxSimulate, DmxCard, DmxRs232, DmxFile.
+  void selectDmxSource(int source);
+  void applySmoke(int level);
+
+  // State, for the commands and for tests.
+  TheatreDocument& document() { return doc; }
+  bool embedded() const { return cl.embedded; }
+  bool runMode() const;
+  bool dmxOn() const;
+  bool renderingEnabled() const { return rendering; }
+  bool frameDue() const { return due; }
+  int renderInterval() const;
+  const FrameStats& frameStats() const { return stats; }
+  const ShellPreferences& preferences() const { return prefs; }
+  const RunSettings& runSettings() const { return run; }
+  int backgroundColor() const { return background; }
+  DmxSimulator& dmxEngine() { return dmx; }
+  PreferencesForm& preferencesForm() { return prefsForm; }
+  const PreferenceExtras& preferenceExtras() const { return extras; }
+  const DrawingArea& area() const { return drawArea; }
+  PixelRect centerButtonRect() const;
+  void setCenterButtonRect(const PixelRect& r);
+  // A release on the centre button at (x, y) relative to it.
+  void centerButtonRelease(int x, int y);
+  const QImage& paneImage(int pane) const;
+  int framesDrawn() const { return drawnFrames; }
+  QString statusText(int panel) const;
+
+  // Test hooks: called at the start of every guarded frame step (with its line) and every
+  // command (with its handler name); a hook that throws shows the guard at work.
+  std::function<void(int line)> frameStepHook;
+  std::function<void(const char* handler)> commandHook;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  // DocumentHost
+  void theatreBuilt(Theatre& theatre, bool loaded) override;
+  void captionChanged(const std::string& caption) override;
+  void selectFirstUserView() override;
+  void selectViewQuietly(int index);
+
+  void buildControls();
+  void buildMenus();
+  QAction* menuItem(QMenu* menu, const char* name, const char* caption, void (TlmvRun::*handler)());
+  void command(const char* handler, int line, const std::function<void()>& body);
+  void frameStep(int line, const std::function<void()>& body);
+  void startupStep(int line, const std::function<void()>& body);
+  void scheduleIdle();
+  void setModeControls(bool run);
+  void setPaneRects();
+  void layoutPaneCaptions();
+  void setPaneCaption(int pane);
+  void resizeBitmap(int i, int width, int height);
+  PixelRect anchorRect(bool run) const;
+  bool guardedReplace();
+  std::string chooseFile(QFileDialog& dialog, const char* filter, bool clearName);
+  void setStatusPanel(int panel, const QString& text);
+  void setViewButtonCaptions(bool fromLoad);
+
+  SettingsStore& store;
+  std::string programDir;
+  std::vector<std::string> arguments;
+  CommandLine cl;
+  ShellPreferences prefs;
+  RunSettings run;
+  PreferenceExtras extras;
+  PreferencesForm prefsForm;
+  int background = 0;
+  std::unique_ptr<RunLog> log;
+  DmxSimulator dmx;  // the DMX engine; the tester form shows its table
+  TheatreDocument doc;
+  std::array<std::unique_ptr<QImageCanvas>, 4> paneBitmaps;
+  Canvas* paneCanvasPtrs[4] = {};
+  FrameStats stats;
+  int drawnFrames = 0;
+  bool rendering = false;
+  bool due = false;
+  bool resizeHandlerOn = false;
+  bool groupEditMode = false;
+  bool destroyed = false;
+  bool smokeGuard = false;
+  DrawingArea drawArea;
+  CenterButtonTracker centerTracker;
+
+  QTimer renderScheduler;
+  QTimer idleTimer;
+
+  // Controls, named as the forms name them.
+  QWidget* client = nullptr;
+  QFrame* separatorBar = nullptr;
+  QGroupBox* views = nullptr;
+  QPushButton* viewButtons[9] = {};
+  QGroupBox* palette = nullptr;
+  QGroupBox* modePanel = nullptr;
+  QGroupBox* runModePanel = nullptr;
+  QRadioButton* modeRun = nullptr;
+  QRadioButton* modeDesign = nullptr;
+  QRadioButton* runModeRun = nullptr;
+  QRadioButton* runModeDesign = nullptr;
+  QGroupBox* fixtureLockPanel = nullptr;
+  QGroupBox* smokePanel = nullptr;
+  QSlider* smokeAdjust = nullptr;
+  QLineEdit* smokeValue = nullptr;
+  QGroupBox* dmxPanel = nullptr;
+  QRadioButton* dmxButtons[5] = {};  // Off, RS232, Card, Tester, Simulator (dmxPanelButton1..5)
+  CenterButton* centerButton = nullptr;
+  PaneView* panes[4] = {};
+  PaneCaption* paneLabels[4] = {};
+  LogoPicture* logo = nullptr;
+  QStatusBar* status = nullptr;
+  QLabel* statusPanels[6] = {};
+
+  QAction* menuRun = nullptr;
+  QAction* menuEdit = nullptr;
+  QAction* menuSmoke = nullptr;
+  QAction* menuDmx = nullptr;
+  QAction* editMenuRun = nullptr;
+  QAction* editMenuEdit = nullptr;
+  QMenu* advancedMenu = nullptr;
+  std::vector<QAction*> designOnlyItems;
+  std::vector<QAction*> undoItems;
+  QAction* dmxSimulatorItem = nullptr;
+
+  QFileDialog* fileOpen = nullptr;
+  QFileDialog* fileSave = nullptr;
+  // The other windows, created by createWindows() as children of this one; found by name.
+  TsaveViewDialog* saveViewDialog() const;
+  QDialog* form(const char* name) const;
+};
+
+// Creates every other window of the program in its start-up order, owned by the main window.
+void createWindows(TlmvRun& main);
+
+}  // namespace lmv

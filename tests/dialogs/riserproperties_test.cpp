@@ -1,0 +1,323 @@
+// The riser and truss dialogs driven by their control names: templates and "Add One", the
+// truss origin, the stage, DMX lines and channels, group focus, typing and bad text.
+#include "dialogs/riserproperties.h"
+
+#include <QLabel>
+#include <cmath>
+
+#include "dialogfixture.h"
+
+using namespace lmv;
+using namespace lmv::test;
+
+namespace {
+
+class RiserDialog : public DialogTest {
+ protected:
+  // Shows the dialog on an object as the main window does: picked, activation flag cleared.
+  void open(TriserProperties& d, ObjectEntry* object) {
+    edit().select(object);
+    d.hide();
+    d.activated = 0;
+    d.show();
+    ASSERT_EQ(d.activated, 1);
+  }
+};
+
+TEST_F(RiserDialog, TemplateAddsOneAfterAnotherAtTheOffset) {
+  TriserProperties d(host);
+  open(d, list().defaultRiser.get());
+  saveShot(d, "riser-template");
+  EXPECT_EQ(d.windowTitle(), "New Riser Properties");
+  EXPECT_EQ(child<QPushButton>(d, "apply")->text(), "Add One");
+  EXPECT_EQ(child<QLabel>(d, "positionLabel")->text(), "Posn of Next Device");
+  EXPECT_FALSE(child<QPushButton>(d, "deleteRiser")->isEnabled());
+  EXPECT_TRUE(box(d, "offX")->isEnabled());
+  EXPECT_FALSE(child<QCheckBox>(d, "defineStage")->isEnabled());
+  EXPECT_EQ(text(d, "posX"), "25");
+  EXPECT_EQ(text(d, "posY"), "5");
+  EXPECT_EQ(text(d, "posZ"), "15");
+  EXPECT_EQ(text(d, "offX"), "50");
+
+  click(d, "apply");
+  ASSERT_EQ(list().count(), 1);
+  EXPECT_TRUE(at(list().at(0), 75, 5, 15));
+  EXPECT_TRUE(at(list().defaultRiser.get(), 75, 5, 15));
+  EXPECT_EQ(text(d, "posX"), "75");
+  click(d, "apply");
+  ASSERT_EQ(list().count(), 2);
+  EXPECT_TRUE(at(list().at(1), 125, 5, 15));
+  EXPECT_EQ(host.changes, 2);
+
+  // The offsets went to the preferences.
+  int32_t x = 0, y = -1;
+  EXPECT_EQ(host.store.readInt(kPreferencesKey, "DefaultRiserDistanceX", x), SettingStatus::ok);
+  EXPECT_EQ(host.store.readInt(kPreferencesKey, "DefaultRiserDistanceY", y), SettingStatus::ok);
+  EXPECT_EQ(x, 50);
+  EXPECT_EQ(y, 0);
+
+  // Each press is one step: undo takes the second riser away, then the first.
+  undo().undoStep();
+  EXPECT_EQ(list().count(), 1);
+  undo().undoStep();
+  EXPECT_EQ(list().count(), 0);
+}
+
+TEST_F(RiserDialog, TemplateWithDmxPatchesEveryNewRiserAtFreeChannels) {
+  Riser* taken = riser(900, 5, 400);
+  taken->setPatch(0);
+  list().recomputeDmxAddress();
+  TtrussProperties d(host);
+  open(d, list().defaultTruss.get());
+  EXPECT_EQ(d.windowTitle(), "New Truss Properties");
+  QCheckBox* dmx = child<QCheckBox>(d, "dmxEnable");
+  EXPECT_FALSE(dmx->isChecked());
+  dmx->click();
+  EXPECT_EQ(list().defaultTruss->dmxBase, -1);  // a template is patched by Apply only
+  EXPECT_EQ(text(d, "dmxChannel"), "13");
+  click(d, "apply");
+  click(d, "apply");
+  ASSERT_EQ(list().count(), 3);
+  EXPECT_EQ(list().at(1)->dmxBase, 12);
+  EXPECT_EQ(list().at(2)->dmxBase, 24);
+  int32_t x = 0;
+  EXPECT_EQ(host.store.readInt(kPreferencesKey, "DefaultTrussDistanceX", x), SettingStatus::ok);
+  EXPECT_EQ(x, 50);
+}
+
+TEST_F(RiserDialog, PlacedRiserInAGroupCannotBeDeleted) {
+  Riser* a = riser(200, 5, 200);
+  Riser* b = riser(400, 5, 200);
+  undo().beginStep();
+  Group* g = list().newGroup();
+  g->addMember(a);
+  TriserProperties d(host);
+  open(d, a);
+  EXPECT_EQ(d.windowTitle(), "Riser Properties");
+  EXPECT_EQ(child<QPushButton>(d, "apply")->text(), "Apply");
+  EXPECT_EQ(child<QLabel>(d, "positionLabel")->text(), "Position");
+  EXPECT_FALSE(child<QPushButton>(d, "deleteRiser")->isEnabled());
+  EXPECT_FALSE(box(d, "offX")->isEnabled());
+
+  // A riser in no group is deleted and the dialog closes with OK.
+  open(d, b);
+  ASSERT_TRUE(child<QPushButton>(d, "deleteRiser")->isEnabled());
+  click(d, "deleteRiser");
+  EXPECT_FALSE(list().contains(b));
+  EXPECT_EQ(d.result(), QDialog::Accepted);
+  EXPECT_EQ(edit().picked(), nullptr);
+  undo().undoStep();
+  EXPECT_TRUE(list().contains(b));
+}
+
+TEST_F(RiserDialog, TrussOriginMovesThePositionSoTheEndsStay) {
+  Truss* t = truss(300, 150, 250);
+  ASSERT_EQ(t->getSize().x, 72);
+  TtrussProperties d(host);
+  open(d, t);
+  saveShot(d, "truss");
+  EXPECT_EQ(d.windowTitle(), "Truss Properties");
+  EXPECT_EQ(text(d, "origin"), "50");
+  EXPECT_FALSE(child<QCheckBox>(d, "focusEnable")->isEnabled());
+  EXPECT_NE(child<QPushButton>(d, "deleteTruss"), nullptr);
+  EXPECT_EQ(d.findChild<QCheckBox*>("defineStage"), nullptr);
+  setText(d, "origin", "0");
+  click(d, "OKBtn");
+  EXPECT_EQ(t->origin, 0);
+  EXPECT_TRUE(at(t, 264, 150, 250));
+  EXPECT_EQ(text(d, "posX"), "264");
+
+  // One undo puts back the split and the position together: the box never moved.
+  EXPECT_EQ(undo().undoStep(), 'v' * 256 + 'v');
+  EXPECT_EQ(t->origin, 50);
+  EXPECT_TRUE(at(t, 300, 150, 250));
+  undo().redoStep();
+  EXPECT_EQ(t->origin, 0);
+  EXPECT_TRUE(at(t, 264, 150, 250));
+}
+
+TEST_F(RiserDialog, StageDefaultsAndAStageThatCannotBeGivenUp) {
+  theatre->walls->setSize(1000, 200, 500);
+  Riser* r = riser(100, 5, 100);
+  TriserProperties d(host);
+  open(d, r);
+  QCheckBox* stage = child<QCheckBox>(d, "defineStage");
+  QCheckBox* defaults = child<QCheckBox>(d, "stageDefaults");
+  ASSERT_TRUE(stage->isEnabled());
+  EXPECT_FALSE(stage->isChecked());
+  EXPECT_FALSE(defaults->isEnabled());
+  stage->click();
+  EXPECT_EQ(list().stageObject, r);
+  EXPECT_EQ(r->getSize().y, 0);
+  EXPECT_TRUE(defaults->isEnabled());
+  defaults->click();
+  EXPECT_TRUE(at(r, 500, 0, 250));
+  const IVec3 s = r->getSize();
+  EXPECT_EQ(s.x, 333);
+  EXPECT_EQ(s.y, 0);
+  EXPECT_EQ(s.z, 333);
+  const IVec3 o = r->worldOrientationInt();
+  EXPECT_EQ(o.x | o.y | o.z, 0);
+
+  // Unchecking is refused and nothing moves.
+  stage->click();
+  EXPECT_TRUE(stage->isChecked());
+  EXPECT_EQ(list().stageObject, r);
+  EXPECT_TRUE(at(r, 500, 0, 250));
+
+  // Undo takes the defaults back, then the height, then the stage.
+  undo().undoStep();
+  EXPECT_TRUE(at(r, 100, 5, 100));
+  EXPECT_EQ(r->getSize().y, 0);
+  undo().undoStep();
+  EXPECT_EQ(r->getSize().y, 10);
+  EXPECT_EQ(list().stageObject, r);
+  undo().undoStep();
+  EXPECT_EQ(list().stageObject, nullptr);
+  undo().redoStep();
+  EXPECT_EQ(list().stageObject, r);
+}
+
+TEST_F(RiserDialog, DmxLineAndChannel) {
+  Riser* r = riser(100, 5, 100);
+  r->setPatch(1023);
+  TriserProperties d(host);
+  open(d, r);
+  QCheckBox* dmx = child<QCheckBox>(d, "dmxEnable");
+  QComboBox* line = child<QComboBox>(d, "dmxLine");
+  EXPECT_TRUE(dmx->isChecked());
+  EXPECT_EQ(line->currentText(), "B");
+  EXPECT_EQ(text(d, "dmxChannel"), "512");
+
+  line->setCurrentIndex(1);
+  setText(d, "dmxChannel", "1");
+  click(d, "apply");
+  EXPECT_EQ(r->dmxBase, 512);
+  EXPECT_EQ(nextDmxAddress, 512);
+
+  // Unchecked: unpatched, the boxes greyed and showing the next free address.
+  dmx->click();
+  EXPECT_EQ(r->dmxBase, -1);
+  EXPECT_FALSE(line->isEnabled());
+  EXPECT_FALSE(box(d, "dmxChannel")->isEnabled());
+  const int free = list().findFreeDmxBase(*r);
+  EXPECT_EQ(line->currentIndex() * 512 + text(d, "dmxChannel").toInt() - 1, free);
+  dmx->click();
+  EXPECT_EQ(r->dmxBase, free);
+  EXPECT_TRUE(line->isEnabled());
+  undo().undoStep();
+  EXPECT_EQ(r->dmxBase, -1);
+  undo().undoStep();
+  EXPECT_EQ(r->dmxBase, 512);
+  undo().redoStep();
+  undo().redoStep();
+  EXPECT_EQ(r->dmxBase, free);
+
+  // Text that is no channel keeps the present patch.
+  setText(d, "dmxChannel", "x");
+  click(d, "apply");
+  EXPECT_EQ(r->dmxBase, free);
+  setText(d, "dmxChannel", "513");
+  click(d, "apply");
+  EXPECT_EQ(r->dmxBase, free);
+}
+
+TEST_F(RiserDialog, GroupFocusMakesThePrincipalWithoutMovingAnyone) {
+  Truss* first = truss(300, 150, 250);
+  Truss* second = truss(600, 120, 100);
+  second->setWorldOrientation(0, 30, 0);
+  Riser* r = riser(500, 5, 300);
+  undo().beginStep();
+  Group* g = list().newGroup();
+  g->addMember(first);  // the first truss becomes the principal
+  g->addMember(second);
+  g->addMember(r);
+  ASSERT_EQ(g->principal, first);
+  const Vec3 before[3] = {first->worldPosition(), second->worldPosition(), r->worldPosition()};
+
+  TtrussProperties d(host);
+  open(d, second);
+  QCheckBox* focus = child<QCheckBox>(d, "focusEnable");
+  ASSERT_TRUE(focus->isEnabled());
+  EXPECT_FALSE(focus->isChecked());
+  focus->click();
+  EXPECT_TRUE(focus->isChecked());
+  EXPECT_EQ(g->principal, second);
+  EXPECT_TRUE(at(g, 600, 120, 100));
+  EXPECT_EQ(g->worldOrientationInt().y, 30);
+  const ObjectEntry* members[3] = {first, second, r};
+  for (int i = 0; i < 3; ++i) {
+    const Vec3 now = members[i]->worldPosition();
+    EXPECT_NEAR(now.x, before[i].x, 1e-6);
+    EXPECT_NEAR(now.y, before[i].y, 1e-6);
+    EXPECT_NEAR(now.z, before[i].z, 1e-6);
+  }
+  // It cannot be unchecked from the dialog.
+  focus->click();
+  EXPECT_TRUE(focus->isChecked());
+  EXPECT_EQ(g->principal, second);
+}
+
+TEST_F(RiserDialog, TypingAppliesTheTextBeforeTheKeyAndOkTheFinalText) {
+  Riser* r = riser(100, 5, 100);
+  TriserProperties d(host);
+  open(d, r);
+  setText(d, "posX", "300");
+  QTest::keyClick(box(d, "posX"), Qt::Key_5);
+  EXPECT_EQ(text(d, "posX"), "3005");
+  EXPECT_TRUE(at(r, 300, 5, 100));
+  click(d, "OKBtn");
+  EXPECT_TRUE(at(r, 3005, 5, 100));
+  EXPECT_EQ(d.result(), QDialog::Accepted);
+
+  // One arrow click on the height applies at once.
+  open(d, r);
+  adjust(d, "posYAdjust")->stepUp();
+  EXPECT_TRUE(at(r, 3005, 6, 100));
+  // Undo goes back one step at a time.
+  undo().undoStep();
+  EXPECT_TRUE(at(r, 3005, 5, 100));
+}
+
+TEST_F(RiserDialog, TextThatIsNoNumberKeepsThePresentValues) {
+  Riser* r = riser(100, 5, 100);
+  r->setSize(40, 10, 20);
+  TriserProperties d(host);
+  open(d, r);
+  struct Case {
+    const char* name;
+    const char* text;
+  } cases[] = {{"posX", "abc"},  {"posY", ""},      {"posZ", "99999999999"},
+               {"sizeX", "-5"},  {"sizeY", "nan"},  {"sizeZ", "x1"},
+               {"orientX", "-"}, {"orientY", "  "}, {"orientZ", "inf"}};
+  for (const Case& c : cases) setText(d, c.name, c.text);
+  click(d, "apply");
+  EXPECT_TRUE(at(r, 100, 5, 100));
+  const IVec3 s = r->getSize();
+  EXPECT_EQ(s.x, 40);
+  EXPECT_EQ(s.y, 10);
+  EXPECT_EQ(s.z, 20);
+  for (const Coordinates* c : {r->posn.get(), r->orient.get(), r->size.get()})
+    for (const Value* v : c->v) EXPECT_TRUE(std::isfinite(v->currentValue()));
+  // "12abc" reads as 12, the way "%d" reads it.
+  setText(d, "posX", "12abc");
+  click(d, "apply");
+  EXPECT_EQ(r->worldPositionInt().x, 12);
+}
+
+TEST_F(RiserDialog, EscapePressesAdvancedAndKeepsTheDialogOpen) {
+  Riser* r = riser(100, 5, 100);
+  TriserProperties d(host);
+  open(d, r);
+  QTest::keyClick(&d, Qt::Key_Escape);
+  EXPECT_TRUE(d.isVisible());
+  ASSERT_EQ(host.patchEditorFor.size(), 1u);
+  EXPECT_EQ(host.patchEditorFor[0], r);
+  // Losing the focus remembers where the dialog stands.
+  host.placement.remembered = false;
+  d.deactivate();
+  EXPECT_TRUE(host.placement.remembered);
+  EXPECT_EQ(host.placement.position, d.QWidget::pos());
+}
+
+}  // namespace
