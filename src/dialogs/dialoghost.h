@@ -45,8 +45,15 @@ class DialogHost {
   virtual void groupEditEnded() {}
   // The object selection closed: the riser, truss and light dialogs it opened are hidden.
   virtual void selectionClosed() {}
+  // The DMX options bit set (1 tester, 2 card, 4 serial link): which sources the user is
+  // offered. The preferences dialog changes it at once.
+  virtual int dmxOptions() const { return options; }
+  virtual void setDmxOptions(int value) { options = value; }
 
   DialogPlacement placement;
+
+ private:
+  int options = 4;
 };
 
 }  // namespace lmv

@@ -288,6 +288,11 @@ int ObjectList::findFreeDmxBase(const ObjectEntry& object) const {
   int64_t b = nextDmxAddress;
   if (b < 0 || b >= size) b = 0;
   int64_t c = b + n - 1;
+  // A block never straddles two lines, also where the search starts.
+  if (n > 0 && floorDiv512(b) != floorDiv512(c)) {
+    b = floorDiv512(c) * 512;
+    c = b + n - 1;
+  }
   // Each conflict moves the block strictly forward, so the scan ends.
   for (bool conflict = n > 0; conflict;) {
     conflict = false;

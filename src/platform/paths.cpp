@@ -21,6 +21,17 @@ ProgramFolders defaultFolders(const std::string& program) {
   return {program, program + "Theatres/", program + "Extensions/", program + "Personalities/"};
 }
 
+std::string theatreFileName(const std::string& name) {
+  if (!name.empty() && name.back() == '.') return name + "ttr";
+  if (name.find('.') == std::string::npos) return name + ".ttr";
+  return name;
+}
+
+std::string folderWithSlash(const std::string& folder) {
+  if (!folder.empty() && folder.back() == '/') return folder;
+  return folder + "/";
+}
+
 bool endsWithNoCase(const std::string& path, const std::string& name) {
   return path.size() >= name.size() &&
          equalsNoCase(std::string_view(path).substr(path.size() - name.size()), name);

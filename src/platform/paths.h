@@ -15,6 +15,11 @@ struct ProgramFolders {
 };
 ProgramFolders defaultFolders(const std::string& programFolder);
 
+// The preferences' normalisation of what the user typed: a theatre file name gets "ttr" after
+// a final '.' and ".ttr" when it has no '.' at all; a folder gets a trailing "/".
+std::string theatreFileName(const std::string& name);
+std::string folderWithSlash(const std::string& folder);
+
 // Whether path ends with name, compared without case.
 bool endsWithNoCase(const std::string& path, const std::string& name);
 

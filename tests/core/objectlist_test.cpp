@@ -110,6 +110,8 @@ TEST(ObjectList, FindFreeDmxBase) {
       {"next universe when the block ends one", {{500, 12}}, 500, 12, 512},
       {"a block never straddles universes", {{495, 12}}, 490, 12, 512},
       {"free start is kept", {{0, 12}}, 100, 12, 100},
+      {"a free start that would straddle moves to the next line", {}, 505, 12, 512},
+      {"a free start ending on the line's last channel stays", {}, 500, 12, 500},
       {"conflicts rescan from the start", {{24, 12}, {0, 24}}, 0, 12, 36},
       {"negative start begins at 0", {{0, 12}}, -5, 12, 12},
       {"start past the buffer begins at 0", {}, 5000, 12, 0},

@@ -1,0 +1,50 @@
+#include "dialogs/textupdown.h"
+
+#include <QLineEdit>
+
+#include <algorithm>
+
+namespace lmv {
+
+TextUpDown::TextUpDown(int minimum, int maximum, QWidget* parent)
+    : QAbstractSpinBox(parent), low(minimum), high(maximum) {
+  setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
+  setKeyboardTracking(true);
+  setAccelerated(true);
+}
+
+QString TextUpDown::text() const {
+  return lineEdit()->text();
+}
+
+void TextUpDown::setText(const QString& t) {
+  lineEdit()->setText(t);
+}
+
+int TextUpDown::current() const {
+  QString t = lineEdit()->text();
+  t.remove(',');
+  bool ok = false;
+  const int v = t.trimmed().toInt(&ok);
+  if (ok) last = v;
+  return last;
+}
+
+void TextUpDown::stepBy(int steps) {
+  const long long v = std::clamp<long long>(static_cast<long long>(current()) + steps, low, high);
+  last = int(v);
+  setText(QString::number(v));
+  emit stepped();
+}
+
+QAbstractSpinBox::StepEnabled TextUpDown::stepEnabled() const {
+  if (isReadOnly()) return StepNone;
+  return StepUpEnabled | StepDownEnabled;
+}
+
+void disconnectChildren(QObject* dialog) {
+  for (QObject* child : dialog->findChildren<QObject*>())
+    QObject::disconnect(child, nullptr, dialog, nullptr);
+}
+
+}  // namespace lmv

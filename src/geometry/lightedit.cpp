@@ -1,0 +1,329 @@
+#include "geometry/lightedit.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "fixtures/fixtureentry.h"
+#include "fixtures/fixturelist.h"
+#include "geometry/beam.h"
+#include "geometry/light.h"
+#include "geometry/mhlight.h"
+#include "geometry/mmlight.h"
+#include "model/color.h"
+#include "model/coordinates.h"
+#include "model/objectlist.h"
+#include "model/value.h"
+#include "platform/settings.h"
+
+namespace lmv {
+
+namespace {
+
+std::string realText(double v) {
+  char text[64];
+  snprintf(text, sizeof text, "%.15g", v);
+  return text;
+}
+
+int truncated(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return INT_MAX;
+  if (v <= -2147483648.0) return INT_MIN;
+  return int(v);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- addresses and numbers
+
+DmxLineChannel splitDmxAddress(int address) {
+  if (address < 0) address = 0;
+  return {address / 512, address % 512 + 1};
+}
+
+std::string dmxLineText(int index, int letters) {
+  if (index >= 0 && index < letters && index < 26) return std::string(1, char('A' + index));
+  return std::to_string(int64_t(index) + 1);
+}
+
+int dmxLineIndex(const std::string& text) {
+  size_t b = 0, e = text.size();
+  while (b < e && isspace(uint8_t(text[b]))) ++b;
+  while (e > b && isspace(uint8_t(text[e - 1]))) --e;
+  if (e - b == 1 && isalpha(uint8_t(text[b]))) return toupper(uint8_t(text[b])) - 'A';
+  int n = 0;
+  if (!scanDecimal(text.substr(b, e - b), n) || n < 1) return -1;
+  return n - 1;
+}
+
+bool readDmxAddress(const std::string& line, const std::string& channel, int& address) {
+  const int l = dmxLineIndex(line);
+  int c = 0;
+  if (l < 0 || l > 4194303 || !scanDecimal(channel, c)) return false;
+  const int64_t a = int64_t(l) * 512 + c - 1;
+  if (a < 0 || a > INT_MAX) return false;
+  address = int(a);
+  return true;
+}
+
+bool scanDecimal(const std::string& text, int& out) {
+  const char* s = text.c_str();
+  while (*s && isspace(uint8_t(*s))) ++s;
+  char* end = nullptr;
+  errno = 0;
+  long long v = strtoll(s, &end, 10);
+  if (end == s) return false;
+  out = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v);
+  return true;
+}
+
+int readPlacementNumber(const std::string& text) {
+  std::string plain;
+  for (char c : text)
+    if (c != ',') plain += c;
+  int v = 0;
+  return scanDecimal(plain, v) ? v : 0;
+}
+
+// ---------------------------------------------------------------- orientation
+
+int shownOrientY(int y) {
+  return int((int64_t(y) + 90) % 360);
+}
+
+int orientYFromShown(int shown) {
+  return int((int64_t(shown) - 90) % 360);
+}
+
+int compassFor(int shownY) {
+  switch (shownY) {
+    case 0:
+      return 0;
+    case 90:
+    case -270:
+      return 1;
+    case 180:
+    case -180:
+      return 2;
+    case 270:
+    case -90:
+      return 3;
+    default:
+      return -1;
+  }
+}
+
+int tiltChoiceFor(int z) {
+  for (int i = 0; i < 16; ++i)
+    if (kFixtureTilts[i].angle == z) return i;
+  return -1;
+}
+
+// ---------------------------------------------------------------- personalities
+
+std::vector<PersonalityChoice> personalityChoices(const FixtureList* index, char kind) {
+  std::vector<PersonalityChoice> out;
+  if (!index) return out;
+  for (const FixtureEntry* e = index->firstEntry(); e; e = index->nextEntry(e))
+    if (e->kind() == kind) out.push_back({e->label(), e->device()});
+  return out;
+}
+
+int resolvePersonality(const std::string& text, int selected,
+                       const std::vector<PersonalityChoice>& choices) {
+  const int n = int(choices.size());
+  int i = selected >= 0 && selected < n ? selected : -1;
+  if (i < 0 || choices[size_t(i)].label != text) {
+    i = -1;
+    for (int k = 0; k < n && i < 0; ++k)
+      if (choices[size_t(k)].label == text) i = k;
+  }
+  for (int k = 0; k < n && i < 0; ++k)
+    if (choices[size_t(k)].device == text) i = k;
+  return i;
+}
+
+// ---------------------------------------------------------------- the light
+
+bool isTemplateLight(const Light& light) {
+  const ObjectList& list = light.objectList();
+  return &light == static_cast<const Light*>(list.defaultMHLight.get()) ||
+         &light == static_cast<const Light*>(list.defaultMMLight.get());
+}
+
+bool canDeleteLight(const Light& light) {
+  return !isTemplateLight(light) && !light.parentGroup && light.objectList().contains(&light);
+}
+
+void fillGoboTab(const Light& light, int tab, LightForm& form) {
+  form.goboTab = tab;
+  form.goboNumber = std::to_string(light.beam->goboIndex(tab));
+  form.goboOrient = std::to_string(light.beam->goboOrientation(tab));
+}
+
+void fillLightForm(const Light& light, LightForm& form) {
+  const IVec3 p = light.worldPositionInt();
+  const IVec3 o = light.worldOrientationInt();
+  const IVec3 s = light.getSize();
+  form.pos = {std::to_string(p.x), std::to_string(p.y), std::to_string(p.z)};
+  form.size = {std::to_string(s.z), std::to_string(s.x), std::to_string(s.y)};
+  form.orient = {std::to_string(o.x), std::to_string(shownOrientY(o.y)), std::to_string(o.z)};
+  form.autoButt = light.getAutoButt() != 0;
+  form.lockDevice = light.locked != 0;
+  form.coneAngle = realText(light.beam->getConeAngle());
+  form.pan = std::to_string(roundToInt(light.getPan()));
+  form.tilt = std::to_string(roundToInt(light.getTilt()));
+  form.fixtureHandle = std::to_string(light.fixtureHandle);
+  fillGoboTab(light, 0, form);
+  const Color& c = *light.beam->colour;
+  form.red = std::to_string(truncated(c.rgbo[0]->currentValue()));
+  form.green = std::to_string(truncated(c.rgbo[1]->currentValue()));
+  form.blue = std::to_string(truncated(c.rgbo[2]->currentValue()));
+  form.dmxEnable = light.dmxBase != -1;
+  form.dmxAuto = light.dmxBase == -2;
+}
+
+void applyLightForm(Light& light, const LightForm& form, SettingsStore* store) {
+  const bool templ = isTemplateLight(light);
+  light.setWorldPosition(readPlacementNumber(form.pos[0]), readPlacementNumber(form.pos[1]),
+                         readPlacementNumber(form.pos[2]));
+  light.setSize(readPlacementNumber(form.size[1]), readPlacementNumber(form.size[2]),
+                readPlacementNumber(form.size[0]));
+  light.setWorldOrientation(readPlacementNumber(form.orient[0]),
+                            orientYFromShown(readPlacementNumber(form.orient[1])),
+                            readPlacementNumber(form.orient[2]));
+
+  int v = 0;
+  Beam& beam = *light.beam;
+  if (scanDecimal(form.coneAngle, v)) beam.setConeAngle(v);
+  if (scanDecimal(form.goboNumber, v)) beam.setGoboIndex(form.goboTab, v);
+  if (scanDecimal(form.pan, v)) light.setPan(v);
+  if (scanDecimal(form.tilt, v)) light.setTilt(v);
+  if (scanDecimal(form.goboOrient, v)) beam.setGoboOrientation(form.goboTab, v);
+  if (scanDecimal(form.fixtureHandle, v)) light.fixtureHandle = v;
+  light.locked = form.lockDevice ? 1 : 0;
+
+  int address = 0;
+  const bool haveAddress = readDmxAddress(form.dmxLine, form.dmxChannel, address);
+  if (templ) {
+    if (!form.dmxEnable)
+      light.dmxBase = -1;
+    else if (form.dmxAuto)
+      light.dmxBase = -2;
+    else if (haveAddress)
+      light.dmxBase = address;
+    static const char* const names[3] = {"DefaultLightDistanceX", "DefaultLightDistanceY",
+                                         "DefaultLightDistanceZ"};
+    if (store) {
+      store->createKey(kPreferencesKey);
+      for (int i = 0; i < 3; ++i)
+        if (scanDecimal(form.offsets[size_t(i)], v)) store->writeInt(kPreferencesKey, names[i], v);
+    }
+  } else if (!form.dmxEnable) {
+    light.disablePatch();
+  } else if (haveAddress) {
+    light.setPatch(address);
+  }
+
+  Color& colour = *beam.colour;
+  colour.intensity->setValue(255);
+  int dimmer = 0;
+  if (form.dimmerEnabled && readDmxAddress(form.dimmerLine, form.dimmerChannel, dimmer))
+    colour.intensity->setDmxOffset(65536 + dimmer);
+  for (Value* f : colour.filters) f->setValue(0);
+  const std::string* rgb[3] = {&form.red, &form.green, &form.blue};
+  for (int i = 0; i < 3; ++i)
+    if (scanDecimal(*rgb[i], v)) colour.rgbo[i]->setValue(v);
+
+  if (haveAddress) nextDmxAddress = address;
+}
+
+DmxRefresh refreshLightDmx(Light& light, bool enable, bool autoAddress, bool patch) {
+  const bool templ = isTemplateLight(light);
+  const bool change = patch && !templ;
+  const ObjectList& list = light.objectList();
+  DmxRefresh r;
+  if (enable) {
+    if (!templ) {
+      const int start = light.beam->colour->intensity->dmxStart();
+      if (start >= 65536) {
+        r.dimmerEnabled = true;
+        r.dimmerAddress = start - 65536;
+      }
+    }
+    if (autoAddress) {
+      if (change) light.disablePatch();
+      r.address = list.findFreeDmxBase(light);
+    } else {
+      r.address = templ || light.dmxBase < 0 ? list.findFreeDmxBase(light) : light.dmxBase;
+    }
+    if (change) light.setPatch(r.address);
+  } else {
+    if (change) light.disablePatch();
+    r.address = list.findFreeDmxBase(light);
+  }
+  return r;
+}
+
+void showDmxRefresh(const DmxRefresh& r, LightForm& form) {
+  const DmxLineChannel at = splitDmxAddress(r.address);
+  form.dmxLine = dmxLineText(at.line);
+  form.dmxChannel = std::to_string(at.channel);
+  form.dimmerEnabled = r.dimmerEnabled;
+  if (r.dimmerEnabled) {
+    const DmxLineChannel d = splitDmxAddress(r.dimmerAddress);
+    form.dimmerLine = dmxLineText(d.line);
+    form.dimmerChannel = std::to_string(d.channel);
+  } else {
+    form.dimmerLine.clear();
+    form.dimmerChannel.clear();
+  }
+}
+
+std::array<int, 3> readOffsets(const LightForm& form) {
+  std::array<int, 3> out{};
+  for (size_t i = 0; i < 3; ++i)
+    if (!scanDecimal(form.offsets[i], out[i])) out[i] = 0;
+  return out;
+}
+
+Light* addOneLight(Light& templ, const std::array<int, 3>& offsets) {
+  if (!isTemplateLight(templ)) return nullptr;
+  int p[3];
+  templ.posn->get(p);
+  templ.setWorldPosition(p[0] + offsets[0], p[1] + offsets[1], p[2] + offsets[2]);
+  ObjectList& list = templ.objectList();
+  if (&templ == static_cast<Light*>(list.defaultMMLight.get())) return list.newMMLight();
+  return list.newMHLight();
+}
+
+void locateLight(Light& light) {
+  light.beam->setConeAngle(1);
+  light.setPan(0);
+  light.setTilt(0);
+  for (Value* c : light.beam->colour->rgbo) c->setValue(255);
+}
+
+bool resetBeamAfterPersonality(Light& light) {
+  Color& colour = *light.beam->colour;
+  colour.intensity->setValue(255);
+  for (Value* f : colour.filters) f->setValue(0);
+  light.beam->setAperture(1);
+  if (colour.rgbo[0]->dmxEnabled) return false;
+  for (Value* c : colour.rgbo) c->setValue(255);
+  return true;
+}
+
+void setAllBeamColours(ObjectList& list, int red, int green, int blue) {
+  const int rgb[3] = {red, green, blue};
+  for (const auto& o : list.objects()) {
+    auto* light = o->isLight() ? dynamic_cast<Light*>(o.get()) : nullptr;
+    if (!light || !light->beam) continue;
+    for (int i = 0; i < 3; ++i) light->beam->colour->rgbo[i]->setValue(rgb[i]);
+  }
+}
+
+}  // namespace lmv
