@@ -40,6 +40,7 @@
 #include "report/report.h"
 #include "shell/core/guard.h"
 #include "shell/panewidgets.h"
+#include "shell/shelldialogs.h"
 #include "shell/smalldialogs.h"
 
 namespace lmv {
@@ -372,6 +373,11 @@ QString TlmvRun::statusText(int panel) const {
   return panel >= 0 && panel < 6 ? statusPanels[panel]->text() : QString();
 }
 
+ShellDialogs& TlmvRun::setShellDialogs(std::unique_ptr<ShellDialogs> d) {
+  dialogs = std::move(d);
+  return *dialogs;
+}
+
 QDialog* TlmvRun::form(const char* name) const {
   return findChild<QDialog*>(name, Qt::FindDirectChildrenOnly);
 }
@@ -448,6 +454,7 @@ void TlmvRun::AllFormsCreated() {
     prefsForm.autoCenter = prefs.autoCenterObject != 0;
     dmx.dmxOptions = prefs.dmxOptions;
     applyDmxOptions();
+    if (dialogs) dialogs->setDmxOptionBoxes(dmx.dmxOptions);
   });
   startupStep(8, [&] {
     // The window is still hidden: lay out its client area for its size now.
@@ -494,6 +501,7 @@ void TlmvRun::AllFormsCreated() {
     std::string error = readPreferenceExtras(store, extras);
     prefsForm.colors = extras.colors;
     background = extras.backgroundColor;
+    if (dialogs) dialogs->setDistances(extras);
     if (!error.empty()) throw std::runtime_error(error);
   });
   startupStep(14, [&] {
@@ -1152,8 +1160,11 @@ void TlmvRun::fileMenuConfigClick() {
   command("fileMenuConfigClick", 600, [&] {
     endInteraction();
     fillPreferencesForm(prefsForm, prefs, background);
+    if (dialogs) dialogs->fillPreferences(prefsForm, dmx.dmxOptions);
     QDialog* dialog = form("Tpreferences");
-    if (dialog && showModal(*dialog) == QDialog::Accepted) {
+    const bool accepted = dialog && showModal(*dialog) == QDialog::Accepted;
+    if (dialogs) dialogs->readPreferences(prefsForm, accepted);
+    if (accepted) {
       // The dialog's source boxes edit the engine's options directly.
       storePreferences(store, prefsForm, dmx.dmxOptions, prefs, background);
       dmx.cardWindowAddress = uint32_t(prefs.cardBaseSegment) * 16;

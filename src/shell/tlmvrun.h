@@ -39,6 +39,7 @@ class PaneView;
 class QImageCanvas;
 class RunLog;
 class SettingsStore;
+class ShellDialogs;
 class TsaveViewDialog;
 
 class TlmvRun : public QMainWindow, private DocumentHost {
@@ -93,6 +94,10 @@ class TlmvRun : public QMainWindow, private DocumentHost {
   void applySmoke(int level);
 
   // State, for the commands and for tests.
+  SettingsStore& settingsStore() { return store; }
+  // The property and tool dialogs (createWindows makes them); null before.
+  ShellDialogs* shellDialogs() const { return dialogs.get(); }
+  ShellDialogs& setShellDialogs(std::unique_ptr<ShellDialogs> d);
   TheatreDocument& document() { return doc; }
   bool embedded() const { return cl.embedded; }
   bool runMode() const;
@@ -220,6 +225,8 @@ class TlmvRun : public QMainWindow, private DocumentHost {
   // The other windows, created by createWindows() as children of this one; found by name.
   TsaveViewDialog* saveViewDialog() const;
   QDialog* form(const char* name) const;
+  // Last: its forms go before the theatre and the DMX engine they edit.
+  std::unique_ptr<ShellDialogs> dialogs;
 };
 
 // Creates every other window of the program in its start-up order, owned by the main window.

@@ -1,6 +1,10 @@
+#include <QAction>
 #include <QDialog>
 #include <QPushButton>
+#include <memory>
 
+#include "shell/core/guard.h"
+#include "shell/shelldialogs.h"
 #include "shell/smalldialogs.h"
 #include "shell/tlmvrun.h"
 
@@ -15,27 +19,42 @@ QDialog* shell(TlmvRun& main, const char* name, const char* caption) {
   return d;
 }
 
+// A menu item of the main window that opens one of the tool dialogs.
+void openFrom(TlmvRun& main, const char* item, int line, void (ShellDialogs::*open)()) {
+  QAction* a = main.findChild<QAction*>(item);
+  if (!a) return;
+  QObject::connect(a, &QAction::triggered, &main, [&main, line, open] {
+    guarded("run", line, [&] {
+      main.endInteraction();
+      if (ShellDialogs* d = main.shellDialogs()) (d->*open)();
+    });
+  });
+}
+
 }  // namespace
 
 void createWindows(TlmvRun& main) {
+  ShellDialogs& dialogs = main.setShellDialogs(std::make_unique<ShellDialogs>(main));
   auto* saveView = new TsaveViewDialog(&main);
   QObject::connect(saveView->findChild<QPushButton*>("saveButton"), &QPushButton::clicked, &main,
                    [&main] { main.saveViewDialogSaveClick(); });
-  shell(main, "TriserProperties", "Riser Properties");
-  shell(main, "TdisplayProperties", "Display Properties");
-  shell(main, "TtheatreProperties", "Theatre Properties");
-  shell(main, "TdeviceSelect", "Select Object");
-  shell(main, "Tpreferences", "Preferences");
-  shell(main, "TtrussProperties", "Truss Properties");
-  shell(main, "TgroupProperties", "Group Properties");
-  shell(main, "TLightProperties", "Light Properties");
-  shell(main, "TdmxSimulator", "DMX Tester");
+  dialogs.create("TriserProperties");
+  dialogs.create("TdisplayProperties");
+  dialogs.create("TtheatreProperties");
+  dialogs.create("TdeviceSelect");
+  dialogs.create("Tpreferences");
+  dialogs.create("TtrussProperties");
+  dialogs.create("TgroupProperties");
+  dialogs.create("TLightProperties");
+  dialogs.create("TdmxSimulator");
   shell(main, "TdmxAllocation", "DMX Allocation");
   new TrubberBox(&main);
   new TloadTheatreWarning(&main);
-  shell(main, "TpatchEditor", "Patch Editor");
-  shell(main, "TserialComm", "Serial Comm");
+  dialogs.create("TpatchEditor");
+  dialogs.create("TserialComm");
   new TcheckRefresh(&main);
+  openFrom(main, "dmxSimulator", 660, &ShellDialogs::showDmxTester);
+  openFrom(main, "serialComm", 661, &ShellDialogs::showSerialComm);
 }
 
 }  // namespace lmv

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <cstdlib>
@@ -172,10 +173,10 @@ TEST_F(WindowTest, PreferencesOkStoresTheFormAndCancelStoresNothing) {
   window->fileMenuConfigClick();
   EXPECT_EQ(modal.met, 1);
   EXPECT_FALSE(store.keyExists(kPreferencesKey));
-  modal.onNext([this](QDialog& d) {
-    window->preferencesForm().colors[6] = "10";  // riser red
-    window->preferencesForm().bkColorGreen = "32";
-    d.accept();
+  modal.onNext([](QDialog& d) {
+    d.findChild<QSpinBox*>("riserRed")->setValue(10);
+    d.findChild<QSpinBox*>("bkColorGreen")->setValue(32);
+    ModalDriver::press(d, "OKBtn");
   });
   window->fileMenuConfigClick();
   EXPECT_EQ(modal.met, 2);

@@ -1,0 +1,338 @@
+#include "shell/shelldialogs.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
+#include <cstring>
+
+#include "dialogs/deviceselect.h"
+#include "dialogs/displayproperties.h"
+#include "dialogs/dmxsimulator.h"
+#include "dialogs/groupproperties.h"
+#include "dialogs/lightproperties.h"
+#include "dialogs/patcheditor.h"
+#include "dialogs/preferences.h"
+#include "dialogs/riserproperties.h"
+#include "dialogs/serialcomm.h"
+#include "dialogs/textupdown.h"
+#include "dialogs/theatreproperties.h"
+#include "model/content.h"
+#include "model/editsession.h"
+#include "model/objectentry.h"
+#include "model/objectlist.h"
+#include "model/theatre.h"
+#include "shell/tlmvrun.h"
+
+namespace lmv {
+namespace {
+
+PreferencesFields toFields(const PreferencesForm& form) {
+  PreferencesFields f;
+  f.defaultTheatreFile = form.defaultTheatreFile;
+  f.defaultTheatrePath = form.defaultTheatrePath;
+  f.extPath = form.extPath;
+  f.fixturePath = form.fixturePath;
+  f.dmxPath = form.dmxPath;
+  f.dmxCardBase = form.dmxCardBase;
+  f.autoLoadDefault = form.autoLoadDefault;
+  f.autoCenter = form.autoCenter;
+  f.portUpDown = form.portUpDown;
+  for (size_t i = 0; i < f.colors.size(); ++i) f.colors[i] = form.colors[i];
+  f.bkColorRed = form.bkColorRed;
+  f.bkColorGreen = form.bkColorGreen;
+  f.bkColorBlue = form.bkColorBlue;
+  return f;
+}
+
+// The offset boxes are plain edit boxes in the riser and truss dialogs and text up-downs in
+// the light dialog.
+void showOffsets(QDialog* dialog, const std::array<std::optional<int>, 9>& distances, int first) {
+  if (!dialog) return;
+  const char* names[3] = {"offX", "offY", "offZ"};
+  for (int a = 0; a < 3; ++a) {
+    const std::optional<int>& v = distances[size_t(first + a)];
+    if (!v) continue;
+    if (auto* t = dialog->findChild<TextUpDown*>(names[a]))
+      t->setNumber(*v);
+    else if (auto* e = dialog->findChild<QLineEdit*>(names[a]))
+      e->setText(QString::number(*v));
+  }
+}
+
+}  // namespace
+
+ShellDialogs::ShellDialogs(TlmvRun& window) : main(window) {}
+
+ShellDialogs::~ShellDialogs() {
+  // Newest first; a form being deleted may still call back here, which is alive until the end.
+  QDialog* order[] = {serialForm, patchForm,  testerForm,    lightForm,   groupForm, trussForm,
+                      prefsForm,  selectForm, theatreDialog, displayForm, riserForm};
+  for (QDialog* d : order) delete d;
+}
+
+QDialog* ShellDialogs::create(const char* name) {
+  QDialog* made = nullptr;
+  const auto is = [name](const char* n) { return std::strcmp(name, n) == 0; };
+  if (is("TriserProperties"))
+    made = riserForm = new TriserProperties(*this, &main);
+  else if (is("TdisplayProperties"))
+    made = displayForm = new TdisplayProperties(*this, &main);
+  else if (is("TtheatreProperties"))
+    made = theatreDialog = new TtheatreProperties(*this, &main);
+  else if (is("TdeviceSelect"))
+    made = selectForm = new TdeviceSelect(*this, &main);
+  else if (is("Tpreferences"))
+    made = prefsForm = new Tpreferences(*this, &main);
+  else if (is("TtrussProperties"))
+    made = trussForm = new TtrussProperties(*this, &main);
+  else if (is("TgroupProperties"))
+    made = groupForm = new TgroupProperties(*this, &main);
+  else if (is("TLightProperties"))
+    made = lightForm = new TLightProperties(*this, &main);
+  else if (is("TdmxSimulator"))
+    made = testerForm = new TdmxSimulator(*this, main.dmxEngine(), &main);
+  else if (is("TpatchEditor"))
+    made = patchForm = new TpatchEditor(*this, &main);
+  else if (is("TserialComm"))
+    made = serialForm = new TserialComm(*this, &main);
+  if (!made) return nullptr;
+  // The main window finds its forms by these names.
+  made->setObjectName(name);
+  if (light() && patchEditor()) light()->setPatchEditor(patchEditor());
+  return made;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The forms
+
+TriserProperties* ShellDialogs::riser() const {
+  return static_cast<TriserProperties*>(riserForm.data());
+}
+TtrussProperties* ShellDialogs::truss() const {
+  return static_cast<TtrussProperties*>(trussForm.data());
+}
+TLightProperties* ShellDialogs::light() const {
+  return static_cast<TLightProperties*>(lightForm.data());
+}
+TgroupProperties* ShellDialogs::group() const {
+  return static_cast<TgroupProperties*>(groupForm.data());
+}
+TtheatreProperties* ShellDialogs::theatreForm() const {
+  return static_cast<TtheatreProperties*>(theatreDialog.data());
+}
+TdisplayProperties* ShellDialogs::display() const {
+  return static_cast<TdisplayProperties*>(displayForm.data());
+}
+TdeviceSelect* ShellDialogs::selection() const {
+  return static_cast<TdeviceSelect*>(selectForm.data());
+}
+Tpreferences* ShellDialogs::preferences() const {
+  return static_cast<Tpreferences*>(prefsForm.data());
+}
+TpatchEditor* ShellDialogs::patchEditor() const {
+  return static_cast<TpatchEditor*>(patchForm.data());
+}
+TdmxSimulator* ShellDialogs::dmxTester() const {
+  return static_cast<TdmxSimulator*>(testerForm.data());
+}
+TserialComm* ShellDialogs::serialComm() const {
+  return static_cast<TserialComm*>(serialForm.data());
+}
+
+// ---------------------------------------------------------------------------------------------
+// DialogHost
+
+SettingsStore& ShellDialogs::settings() {
+  return main.settingsStore();
+}
+
+bool ShellDialogs::selectionVisible() const {
+  return selectForm && selectForm->isVisible();
+}
+
+int ShellDialogs::dmxOptions() const {
+  return main.dmxEngine().dmxOptions;
+}
+
+void ShellDialogs::setDmxOptions(int value) {
+  main.dmxEngine().dmxOptions = value;
+  main.applyDmxOptions();
+}
+
+void ShellDialogs::showOver(QDialog& dialog) {
+  if (!dialog.isVisible()) {
+    QWidget* modal = QApplication::activeModalWidget();
+    dialog.setWindowModality(modal && modal != &dialog ? Qt::ApplicationModal : Qt::NonModal);
+  }
+  dialog.show();
+  dialog.raise();
+  dialog.activateWindow();
+}
+
+int ShellDialogs::runModal(QDialog& dialog) {
+  dialog.setWindowModality(Qt::NonModal);  // exec makes it modal for its own run
+  return main.showModal(dialog);
+}
+
+QDialog* ShellDialogs::prepare(ObjectEntry& object) {
+  Theatre* t = theTheatre();
+  if (!t || !t->content) return nullptr;
+  EditSession& edit = *t->content->edit;
+  if (edit.picked() != &object) edit.select(&object);
+  edit.makeSelectedCurrentGroup();
+  closePatchEditor();
+  for (QDialog* d : {riserForm.data(), trussForm.data(), lightForm.data(), groupForm.data()})
+    if (d && d->isVisible()) d->hide();
+  switch (object.typeLetter) {
+    case 'r':
+      if (riser()) riser()->activated = 0;
+      return riserForm.data();
+    case 't':
+      if (truss()) truss()->activated = 0;
+      return trussForm.data();
+    case 'g':
+      if (group()) group()->shown = 0;
+      return groupForm.data();
+    default:
+      return object.isLight() ? lightForm.data() : nullptr;
+  }
+}
+
+void ShellDialogs::showProperties(ObjectEntry* object) {
+  if (!object) return;
+  QDialog* d = prepare(*object);
+  if (!d) return;
+  groupEdit = d == groupForm;
+  showOver(*d);
+}
+
+void ShellDialogs::openProperties(ObjectEntry& object) {
+  QDialog* d = prepare(object);
+  if (!d) return;
+  groupEdit = d == groupForm;
+  if (groupEdit)
+    showOver(*d);
+  else
+    runModal(*d);
+}
+
+void ShellDialogs::showTheatreProperties() {
+  closePatchEditor();
+  if (theatreDialog) runModal(*theatreDialog);
+}
+
+void ShellDialogs::showDisplayProperties() {
+  closePatchEditor();
+  if (displayForm) runModal(*displayForm);
+}
+
+void ShellDialogs::showObjectSelection(char mode) {
+  Theatre* t = theTheatre();
+  if (!selectForm || !t || !t->content) return;
+  closePatchEditor();
+  // A kind's list starts at the picked object, which must be of that kind.
+  if (std::strchr("ghmrt", mode)) {
+    ObjectEntry* picked = t->content->edit->picked();
+    if (!picked || picked->typeLetter != mode) t->content->edit->selectFirstOfKind(mode);
+  }
+  selection()->activated = 0;
+  selection()->setMode(mode);
+  if (selection()->items.empty()) return;  // nothing to list: the dialog stays closed
+  runModal(*selectForm);
+}
+
+void ShellDialogs::showPatchEditor(ObjectEntry* object) {
+  if (!patchForm) return;
+  patchWasOpen = false;
+  if (!patchForm->isVisible()) {
+    QWidget* modal = QApplication::activeModalWidget();
+    patchForm->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+  }
+  patchEditor()->showFor(object);
+  patchForm->raise();
+}
+
+void ShellDialogs::closePatchEditor() {
+  if (!patchForm || !patchForm->isVisible()) return;
+  patchForm->hide();
+  patchWasOpen = true;
+}
+
+void ShellDialogs::reopenPatchEditor() {
+  if (!patchWasOpen || !patchForm) return;
+  patchWasOpen = false;
+  // Called while a dialog is being shown: the editor follows once that dialog is up, so that
+  // it opens over it.
+  QPointer<QDialog> editor = patchForm;
+  QTimer::singleShot(0, patchForm, [editor] {
+    if (editor && !editor->isVisible()) showOver(*editor);
+  });
+}
+
+void ShellDialogs::objectsChanged() {
+  if (selection()) selection()->objectsChanged();
+}
+
+void ShellDialogs::groupEditEnded() {
+  groupEdit = false;
+}
+
+void ShellDialogs::selectionClosed() {
+  for (QDialog* d : {riserForm.data(), trussForm.data(), lightForm.data()})
+    if (d && d->isVisible()) d->hide();
+  // The group window stays; opened over the selection it was modal, now the panes take
+  // clicks for it again.
+  if (groupForm && groupForm->isVisible() && groupForm->isModal()) {
+    groupForm->hide();
+    groupForm->setWindowModality(Qt::NonModal);
+    groupForm->show();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tool dialogs and the preferences
+
+void ShellDialogs::showDmxTester() {
+  if (testerForm) runModal(*testerForm);
+}
+
+void ShellDialogs::showSerialComm() {
+  if (serialForm) showOver(*serialForm);
+}
+
+void ShellDialogs::fillPreferences(const PreferencesForm& form, int options) {
+  if (!prefsForm) return;
+  preferences()->setFields(toFields(form));
+  preferences()->setDmxOptionBoxes(options);
+}
+
+void ShellDialogs::readPreferences(PreferencesForm& form, bool accepted) const {
+  if (!prefsForm) return;
+  const PreferencesFields f = preferences()->fields();
+  for (size_t i = 0; i < form.colors.size(); ++i) form.colors[i] = f.colors[i];
+  if (!accepted) return;
+  form.defaultTheatreFile = f.defaultTheatreFile;
+  form.defaultTheatrePath = f.defaultTheatrePath;
+  form.extPath = f.extPath;
+  form.fixturePath = f.fixturePath;
+  form.dmxPath = f.dmxPath;
+  form.dmxCardBase = f.dmxCardBase;
+  form.autoLoadDefault = f.autoLoadDefault;
+  form.autoCenter = f.autoCenter;
+  form.portUpDown = f.portUpDown;
+  form.bkColorRed = f.bkColorRed;
+  form.bkColorGreen = f.bkColorGreen;
+  form.bkColorBlue = f.bkColorBlue;
+}
+
+void ShellDialogs::setDmxOptionBoxes(int options) {
+  if (prefsForm) preferences()->setDmxOptionBoxes(options);
+}
+
+void ShellDialogs::setDistances(const PreferenceExtras& extras) {
+  showOffsets(lightForm, extras.distances, 0);
+  showOffsets(riserForm, extras.distances, 3);
+  showOffsets(trussForm, extras.distances, 6);
+}
+
+}  // namespace lmv

@@ -1,0 +1,117 @@
+#pragma once
+// The property and tool dialogs as the main window owns them: ShellDialogs creates the real
+// forms (named as the start-up list names them) and is the DialogHost they talk to, on top of
+// the main window's settings store, DMX options and theatre. It is the one place that opens a
+// property dialog by an object's kind, and it keeps what the dialogs share: the remembered
+// dialog position, the patch editor that a property dialog closed, group edit mode.
+//
+// It is destroyed before the theatre and the DMX engine (the main window's last member), and
+// it destroys its forms first, so that no form outlives what it edits.
+#include <QDialog>
+#include <QPointer>
+
+#include "dialogs/dialoghost.h"
+#include "shell/core/shellsettings.h"
+
+namespace lmv {
+
+class ObjectEntry;
+class TdeviceSelect;
+class TdisplayProperties;
+class TdmxSimulator;
+class TgroupProperties;
+class TLightProperties;
+class TlmvRun;
+class TpatchEditor;
+class Tpreferences;
+class TriserProperties;
+class TserialComm;
+class TtheatreProperties;
+class TtrussProperties;
+
+class ShellDialogs : public DialogHost {
+ public:
+  explicit ShellDialogs(TlmvRun& main);
+  ~ShellDialogs() override;
+  ShellDialogs(const ShellDialogs&) = delete;
+  ShellDialogs& operator=(const ShellDialogs&) = delete;
+
+  // Creates the real form of that start-up name as a child of the main window; null for a
+  // name that has none here.
+  QDialog* create(const char* name);
+
+  // DialogHost
+  SettingsStore& settings() override;
+  bool selectionVisible() const override;
+  // From the object selection: the property dialog by kind, without waiting.
+  void showProperties(ObjectEntry* object) override;
+  void showPatchEditor(ObjectEntry* object) override;
+  void objectsChanged() override;
+  void reopenPatchEditor() override;
+  void groupEditEnded() override;
+  void selectionClosed() override;
+  int dmxOptions() const override;
+  void setDmxOptions(int value) override;
+
+  // The panes and the palette: the dialog by the object's kind at the pointer, the riser,
+  // truss and light dialogs modal, the group window not (it switches group edit mode on).
+  // The object becomes the picked object and, for a group, the current group.
+  void openProperties(ObjectEntry& object);
+  void showTheatreProperties();
+  void showDisplayProperties();
+  // 'r', 't', 'h', 'm', 'g', 'p' or 'a', modal.
+  void showObjectSelection(char mode);
+  // Hides an open patch editor, remembering that it was open.
+  void closePatchEditor();
+  bool patchEditorWasOpen() const { return patchWasOpen; }
+  void showDmxTester();
+  void showSerialComm();
+  bool groupEditMode() const { return groupEdit; }
+  void setGroupEditMode(bool on) { groupEdit = on; }
+
+  // The Preferences command: the dialog filled from the form, and read back into it. The
+  // colour boxes are the live colours, so they come back whether or not OK was pressed.
+  void fillPreferences(const PreferencesForm& form, int dmxOptions);
+  void readPreferences(PreferencesForm& form, bool accepted) const;
+  // Start-up: the DMX source boxes, and the stored offsets into the property dialogs.
+  void setDmxOptionBoxes(int options);
+  void setDistances(const PreferenceExtras& extras);
+
+  TriserProperties* riser() const;
+  TtrussProperties* truss() const;
+  TLightProperties* light() const;
+  TgroupProperties* group() const;
+  TtheatreProperties* theatreForm() const;
+  TdisplayProperties* display() const;
+  TdeviceSelect* selection() const;
+  Tpreferences* preferences() const;
+  TpatchEditor* patchEditor() const;
+  TdmxSimulator* dmxTester() const;
+  TserialComm* serialComm() const;
+
+ private:
+  // Shows a dialog without waiting; while a modal dialog runs it is shown modal over it, as
+  // the windows under a modal one take no input.
+  static void showOver(QDialog& dialog);
+  // Picks the object (and makes it the list's current group) and hides the riser, truss,
+  // light and group dialogs that show another object; returns the dialog for its kind.
+  QDialog* prepare(ObjectEntry& object);
+  int runModal(QDialog& dialog);
+
+  TlmvRun& main;
+  bool patchWasOpen = false;
+  bool groupEdit = false;
+  QPointer<QDialog> riserForm;      // TriserProperties
+  QPointer<QDialog> trussForm;      // TtrussProperties
+  QPointer<QDialog> lightForm;      // TLightProperties
+  QPointer<QDialog> groupForm;      // TgroupProperties
+  QPointer<QDialog> theatreDialog;  // TtheatreProperties
+  QPointer<QDialog> displayForm;    // TdisplayProperties
+  QPointer<QDialog> selectForm;     // TdeviceSelect
+  QPointer<QDialog> prefsForm;      // Tpreferences
+  QPointer<QDialog> patchForm;      // TpatchEditor
+  QPointer<QDialog> testerForm;     // TdmxSimulator
+  QPointer<QDialog> serialForm;     // TserialComm
+};
+
+}  // namespace lmv

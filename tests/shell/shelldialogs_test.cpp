@@ -1,0 +1,337 @@
+// The main window with its real property and tool dialogs: created at start-up in order, the
+// Preferences command through the preferences dialog, and each object kind opening its own
+// dialog. Modal dialogs are driven by a timer that presses their buttons by name.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialogs/deviceselect.h"
+#include "dialogs/displayproperties.h"
+#include "dialogs/dmxsimulator.h"
+#include "dialogs/groupproperties.h"
+#include "dialogs/lightproperties.h"
+#include "dialogs/patcheditor.h"
+#include "dialogs/preferences.h"
+#include "dialogs/riserproperties.h"
+#include "dialogs/serialcomm.h"
+#include "dialogs/theatreproperties.h"
+#include "geometry/mhlight.h"
+#include "model/content.h"
+#include "model/editsession.h"
+#include "model/group.h"
+#include "model/objectlist.h"
+#include "model/riser.h"
+#include "model/theatre.h"
+#include "model/truss.h"
+#include "model/undo.h"
+#include "platform/clock.h"
+#include "platform/settings.h"
+#include "shell/shelldialogs.h"
+#include "shell/tlmvrun.h"
+#include "shelltestutil.h"
+
+using namespace lmv;
+using lmv::testing::ProgramFolder;
+
+namespace {
+
+// Runs act on the next modal dialog once it is open, then makes sure it is closed.
+void onNextModal(std::function<void(QDialog&)> act, int* met) {
+  auto* timer = new QTimer;
+  auto tries = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, [timer, tries, act, met] {
+    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!d && ++*tries < 500) return;
+    timer->stop();
+    timer->deleteLater();
+    if (!d) return;
+    ++*met;
+    act(*d);
+    if (d->isVisible()) d->done(0);
+  });
+  timer->start(5);
+}
+
+void press(QDialog& d, const char* name) {
+  auto* b = d.findChild<QAbstractButton*>(name);
+  ASSERT_NE(b, nullptr) << name;
+  b->click();
+}
+
+class ShellDialogsTest : public ::testing::Test {
+ protected:
+  ShellDialogsTest() {
+    installClock(&clock);
+    clock.set(1000000);
+    setenv("APPDATA", (folder.path + "appdata").c_str(), 1);
+  }
+  ~ShellDialogsTest() override {
+    window.reset();
+    installClock(nullptr);
+    unsetenv("APPDATA");
+  }
+
+  void start() {
+    window = std::make_unique<TlmvRun>(store, folder.path, std::vector<std::string>{});
+    createWindows(*window);
+    window->AllFormsCreated();
+    if (window->isVisible()) {
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    QApplication::processEvents();
+  }
+  ShellDialogs& dialogs() { return *window->shellDialogs(); }
+  Theatre& theatre() { return *window->document().theatre(); }
+  ObjectList& list() { return *theatre().content->objectList; }
+  template <class T>
+  T* child(QWidget& w, const char* name) {
+    T* c = w.findChild<T*>(name);
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+  }
+  QDialog* form(const char* name) {
+    return window->findChild<QDialog*>(name, Qt::FindDirectChildrenOnly);
+  }
+
+  ProgramFolder folder;
+  MemorySettings store;
+  ManualClock clock;
+  std::unique_ptr<TlmvRun> window;
+  int met = 0;
+};
+
+TEST_F(ShellDialogsTest, StartUpCreatesTheRealDialogsInOrderAndFillsThem) {
+  store.createKey(kPreferencesKey);
+  store.writeInt(kPreferencesKey, "DMXOptions", 3);
+  store.writeInt(kPreferencesKey, "DefaultRiserDistanceX", 70);
+  store.writeInt(kPreferencesKey, "DefaultTrussDistanceZ", -40);
+  start();
+
+  const std::vector<std::pair<const char*, bool (*)(QObject*)>> expected = {
+      {"TsaveViewDialog", [](QObject*) { return true; }},
+      {"TriserProperties",
+       [](QObject* o) {
+         return dynamic_cast<TriserProperties*>(o) && !dynamic_cast<TtrussProperties*>(o);
+       }},
+      {"TdisplayProperties", [](QObject* o) { return !!dynamic_cast<TdisplayProperties*>(o); }},
+      {"TtheatreProperties", [](QObject* o) { return !!dynamic_cast<TtheatreProperties*>(o); }},
+      {"TdeviceSelect", [](QObject* o) { return !!dynamic_cast<TdeviceSelect*>(o); }},
+      {"Tpreferences", [](QObject* o) { return !!dynamic_cast<Tpreferences*>(o); }},
+      {"TtrussProperties", [](QObject* o) { return !!dynamic_cast<TtrussProperties*>(o); }},
+      {"TgroupProperties", [](QObject* o) { return !!dynamic_cast<TgroupProperties*>(o); }},
+      {"TLightProperties", [](QObject* o) { return !!dynamic_cast<TLightProperties*>(o); }},
+      {"TdmxSimulator", [](QObject* o) { return !!dynamic_cast<TdmxSimulator*>(o); }},
+      {"TdmxAllocation", [](QObject*) { return true; }},
+      {"TrubberBox", [](QObject*) { return true; }},
+      {"TloadTheatreWarning", [](QObject*) { return true; }},
+      {"TpatchEditor", [](QObject* o) { return !!dynamic_cast<TpatchEditor*>(o); }},
+      {"TserialComm", [](QObject* o) { return !!dynamic_cast<TserialComm*>(o); }},
+      {"TcheckRefresh", [](QObject*) { return true; }},
+  };
+  // The windows in the order they were made: the main window's children in creation order.
+  std::vector<QObject*> made;
+  for (QObject* c : window->children())
+    if (qobject_cast<QDialog*>(c) && !c->objectName().startsWith("file")) made.push_back(c);
+  ASSERT_EQ(made.size(), expected.size());
+  for (size_t i = 0; i < made.size(); ++i) {
+    SCOPED_TRACE(expected[i].first);
+    EXPECT_EQ(made[i]->objectName().toStdString(), expected[i].first);
+    EXPECT_TRUE(expected[i].second(made[i]));
+    EXPECT_EQ(form(expected[i].first), made[i]);
+  }
+
+  // Step 7: the DMX source boxes; step 13: the stored offsets, the others as they were.
+  QDialog& prefs = *form("Tpreferences");
+  EXPECT_TRUE(child<QCheckBox>(prefs, "simDMX")->isChecked());
+  EXPECT_TRUE(child<QCheckBox>(prefs, "realDMX")->isChecked());
+  EXPECT_FALSE(child<QCheckBox>(prefs, "serDMX")->isChecked());
+  EXPECT_EQ(child<QLineEdit>(*form("TriserProperties"), "offX")->text(), "70");
+  EXPECT_EQ(child<QLineEdit>(*form("TtrussProperties"), "offZ")->text(), "-40");
+  EXPECT_EQ(child<QLineEdit>(*form("TtrussProperties"), "offX")->text(), "50");
+}
+
+TEST_F(ShellDialogsTest, PreferencesCommandGoesThroughTheDialog) {
+  start();
+  window->windowMenu4PanelsClick();
+  onNextModal(
+      [this](QDialog& d) {
+        EXPECT_EQ(d.objectName(), "Tpreferences");
+        // The dialog shows the program's state.
+        EXPECT_EQ(child<QLineEdit>(d, "defaultTheatrePath")->text().toStdString(),
+                  folder.theatres());
+        EXPECT_EQ(child<QLineEdit>(d, "dmxCardBase")->text(), "d000");
+        child<QLineEdit>(d, "defaultTheatreFile")->setText("mytheatre.");
+        child<QLineEdit>(d, "defaultTheatrePath")
+            ->setText(QString::fromStdString(folder.path) + "Shows");
+        child<QLineEdit>(d, "dmxCardBase")->setText("e800");
+        child<QCheckBox>(d, "realDMX")->click();  // Card offered
+        child<QSpinBox>(d, "portUpDown")->setValue(2);
+        child<QLineEdit>(d, "serialDevice")->setText("/dev/ttyUSB3");
+        child<QSpinBox>(d, "trussGreen")->setValue(11);
+        child<QSpinBox>(d, "bkColorBlue")->setValue(255);
+        press(d, "OKBtn");
+      },
+      &met);
+  window->fileMenuConfigClick();
+  ASSERT_EQ(met, 1);
+
+  std::string text;
+  int32_t v = 0;
+  ASSERT_EQ(store.readString(kPreferencesKey, "DefaultTheatreFile", text), SettingStatus::ok);
+  EXPECT_EQ(text, "mytheatre.ttr");
+  store.readString(kPreferencesKey, "DefaultTheatrePath", text);
+  EXPECT_EQ(text, folder.path + "Shows/");
+  store.readInt(kPreferencesKey, "DMXBase", v);
+  EXPECT_EQ(v, 0xe800);
+  store.readInt(kPreferencesKey, "DMXSerialPort", v);
+  EXPECT_EQ(v, 2);
+  store.readInt(kPreferencesKey, "dmxOptions", v);
+  EXPECT_EQ(v, 6);
+  store.readInt(kPreferencesKey, "TrussColorGreen", v);
+  EXPECT_EQ(v, 11);
+  store.readString(kPreferencesKey, "DMXSerialDevice", text);
+  EXPECT_EQ(text, "/dev/ttyUSB3");
+  store.readString(kPreferencesKey, "BkColor", text);
+  EXPECT_EQ(text, "0x020000ff");
+  EXPECT_EQ(window->preferences().cardBaseSegment, 0xe800);
+  EXPECT_EQ(window->preferences().folders.defaultTheatreName, "mytheatre.ttr");
+  EXPECT_EQ(window->document().places.theatreFolder, folder.path + "Shows/");
+  EXPECT_TRUE(child<QRadioButton>(*window, "dmxPanelButton3")->isEnabled());  // Card
+
+  // A source box takes effect at once, and Cancel does not undo it; nothing else is stored.
+  store.writeInt(kPreferencesKey, "DMXSerialPort", 9);
+  onNextModal(
+      [this](QDialog& d) {
+        child<QCheckBox>(d, "serDMX")->click();
+        child<QSpinBox>(d, "portUpDown")->setValue(1);
+        press(d, "CancelBtn");
+      },
+      &met);
+  window->fileMenuConfigClick();
+  ASSERT_EQ(met, 2);
+  EXPECT_EQ(window->dmxEngine().dmxOptions, 2);
+  EXPECT_EQ(window->preferences().dmxOptions, 2);
+  EXPECT_FALSE(child<QRadioButton>(*window, "dmxPanelButton2")->isEnabled());  // RS232
+  store.readInt(kPreferencesKey, "DMXSerialPort", v);
+  EXPECT_EQ(v, 9);
+  EXPECT_EQ(window->preferences().serialPort, 2);
+}
+
+TEST_F(ShellDialogsTest, EachKindOpensItsOwnDialog) {
+  start();
+  window->windowMenu4PanelsClick();
+  theatre().undo->beginStep();
+  Riser* riser = list().newRiser();
+  riser->setWorldPosition(120, 0, 40);
+  Truss* truss = list().newTruss();
+  ObjectEntry* light = list().newMHLight();
+  Group* group = list().newGroup();
+
+  const std::vector<std::pair<ObjectEntry*, const char*>> cases = {
+      {riser, "TriserProperties"}, {truss, "TtrussProperties"}, {light, "TLightProperties"},
+      {group, "TgroupProperties"}, {riser, "TriserProperties"},
+  };
+  const char* kinds[4] = {"TriserProperties", "TtrussProperties", "TLightProperties",
+                          "TgroupProperties"};
+  for (const auto& [object, name] : cases) {
+    SCOPED_TRACE(name);
+    dialogs().showProperties(object);
+    QApplication::processEvents();
+    for (const char* k : kinds) EXPECT_EQ(form(k)->isVisible(), std::string(k) == name) << k;
+    EXPECT_EQ(theatre().content->edit->picked(), object);
+    EXPECT_EQ(dialogs().groupEditMode(), object == group);
+  }
+  EXPECT_EQ(list().currentGroup, group);
+  // Filled from the object it opened on.
+  EXPECT_EQ(child<QLineEdit>(*form("TriserProperties"), "posX")->text(), "120");
+
+  // The selection closing hides the riser dialog it opened.
+  dialogs().selectionClosed();
+  EXPECT_FALSE(form("TriserProperties")->isVisible());
+}
+
+TEST_F(ShellDialogsTest, PaneOpeningIsModalAndThePatchEditorComesBack) {
+  start();
+  window->windowMenu4PanelsClick();
+  theatre().undo->beginStep();
+  Riser* riser = list().newRiser();
+  riser->setWorldPosition(-30, 0, 10);
+  Truss* truss = list().newTruss();
+
+  dialogs().showPatchEditor(truss);
+  ASSERT_TRUE(form("TpatchEditor")->isVisible());
+
+  onNextModal(
+      [this](QDialog& top) {
+        // The patch editor was closed for the dialog and came back over it.
+        EXPECT_EQ(top.objectName(), "TpatchEditor");
+        top.hide();
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->objectName(), "TriserProperties");
+        EXPECT_EQ(child<QLineEdit>(*d, "posX")->text(), "-30");
+        child<QLineEdit>(*d, "posX")->setText("-20");
+        press(*d, "OKBtn");
+      },
+      &met);
+  dialogs().openProperties(*riser);
+  EXPECT_EQ(met, 1);
+  EXPECT_EQ(riser->worldPositionInt().x, -20);
+
+  // The theatre and display dialogs, and the object selection for one kind.
+  for (const char* name : {"TtheatreProperties", "TdisplayProperties", "TdeviceSelect"}) {
+    SCOPED_TRACE(name);
+    const int before = met;
+    onNextModal(
+        [this, name](QDialog& d) {
+          // The selection opens its first line's object over itself at once.
+          if (std::string(name) == "TdeviceSelect") {
+            EXPECT_EQ(d.objectName(), "TtrussProperties");
+            EXPECT_TRUE(dialogs().selectionVisible());
+            d.hide();
+            d.setWindowModality(Qt::NonModal);
+            form(name)->hide();
+          } else {
+            EXPECT_EQ(d.objectName(), name);
+          }
+        },
+        &met);
+    if (std::string(name) == "TtheatreProperties")
+      dialogs().showTheatreProperties();
+    else if (std::string(name) == "TdisplayProperties")
+      dialogs().showDisplayProperties();
+    else
+      dialogs().showObjectSelection('t');
+    EXPECT_EQ(met, before + 1);
+  }
+}
+
+TEST_F(ShellDialogsTest, AdvancedMenuOpensTheTesterAndTheTerminal) {
+  store.createKey(kPreferencesKey);
+  store.writeInt(kPreferencesKey, "DMXOptions", 1);
+  start();
+  window->windowMenu4PanelsClick();
+  auto* tester = window->findChild<QAction*>("dmxSimulator");
+  ASSERT_TRUE(tester->isEnabled());
+  onNextModal([](QDialog& d) { EXPECT_EQ(d.objectName(), "TdmxSimulator"); }, &met);
+  tester->trigger();
+  EXPECT_EQ(met, 1);
+  window->findChild<QAction*>("serialComm")->trigger();
+  EXPECT_TRUE(form("TserialComm")->isVisible());
+  form("TserialComm")->hide();
+}
+
+}  // namespace
