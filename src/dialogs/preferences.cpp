@@ -15,6 +15,7 @@
 #include "dialogs/dialoghost.h"
 #include "dialogs/handlerguard.h"
 #include "dialogs/textupdown.h"
+#include "dmx/networksource.h"
 #include "model/theatre.h"
 #include "model/viewlist.h"
 #include "platform/paths.h"
@@ -110,6 +111,8 @@ Tpreferences::Tpreferences(DialogHost& h, QWidget* parent) : QDialog(parent), ho
   simDMX = check(sources, "simDMX", "DMX Tester", false);
   realDMX = check(sources, "realDMX", "DMX Card", false);
   serDMX = check(sources, "serDMX", "RS232 DMX", true);
+  netDMX = check(sources, "netDMX", "Network DMX", false);
+  netDMX->setToolTip("Art-Net, sACN and USB interfaces through olad");
   baseLabel = new QLabel("DMX Card Base Address", sources);
   baseLabel->setObjectName("dmxCardBaseLabel");
   dmxCardBase = new QLineEdit("D000", sources);
@@ -143,6 +146,7 @@ Tpreferences::Tpreferences(DialogHost& h, QWidget* parent) : QDialog(parent), ho
   srcGrid->addWidget(portUpDown, 2, 2);
   srcGrid->addWidget(deviceLabel, 3, 1);
   srcGrid->addWidget(serialDevice, 3, 2, 1, 2);
+  srcGrid->addWidget(netDMX, 4, 0);
 
   auto* colourBox = new QGroupBox("Drawing colors (Red, Green, Blue):", this);
   auto* colourGrid = new QGridLayout(colourBox);
@@ -181,6 +185,7 @@ Tpreferences::Tpreferences(DialogHost& h, QWidget* parent) : QDialog(parent), ho
   top->addLayout(buttons);
 
   connect(simDMX, &QCheckBox::clicked, this, &Tpreferences::simDmxClick);
+  connect(netDMX, &QCheckBox::clicked, this, &Tpreferences::netDmxClick);
   connect(realDMX, &QCheckBox::clicked, this, &Tpreferences::realDmxClick);
   connect(serDMX, &QCheckBox::clicked, this, &Tpreferences::serDmxClick);
   connect(ok, &QPushButton::clicked, this, &Tpreferences::okClick);
@@ -223,6 +228,7 @@ PreferencesFields Tpreferences::fields() const {
 
 void Tpreferences::setDmxOptionBoxes(int options) {
   simDMX->setChecked(options & 1);
+  netDMX->setChecked(options & kDmxOptionNetwork);
   realDMX->setChecked(options & 2);
   serDMX->setChecked(options & 4);
 }
@@ -240,6 +246,7 @@ void Tpreferences::changeEvent(QEvent* e) {
 void Tpreferences::formActivate() {
   // The options and the enabled controls follow the boxes as the command set them.
   simDmxClick();
+  netDmxClick();
   realDmxClick();
   serDmxClick();
   handlerGuard(kUnit, 100, [&] {
@@ -265,6 +272,10 @@ void Tpreferences::setOption(int bit, bool on) {
 
 void Tpreferences::simDmxClick() {
   handlerGuard(kUnit, 200, [&] { setOption(1, simDMX->isChecked()); });
+}
+
+void Tpreferences::netDmxClick() {
+  handlerGuard(kUnit, 230, [&] { setOption(kDmxOptionNetwork, netDMX->isChecked()); });
 }
 
 void Tpreferences::realDmxClick() {

@@ -41,13 +41,14 @@ class Tpreferences : public QDialog {
 
   void setFields(const PreferencesFields& f);
   PreferencesFields fields() const;
-  // Checks the three source boxes from a DMX options bit set (start-up).
+  // Checks the four source boxes from a DMX options bit set (start-up).
   void setDmxOptionBoxes(int options);
 
  public slots:
   void formActivate();
   void formDeactivate();
   void simDmxClick();
+  void netDmxClick();
   void realDmxClick();
   void serDmxClick();
   void okClick();
@@ -68,6 +69,7 @@ class Tpreferences : public QDialog {
   QCheckBox* autoLoadDefault;
   QCheckBox* autoCenter;
   QCheckBox* simDMX;
+  QCheckBox* netDMX;
   QCheckBox* realDMX;
   QCheckBox* serDMX;
   QLabel* baseLabel;

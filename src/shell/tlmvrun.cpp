@@ -35,6 +35,9 @@
 #include "model/walls.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#ifdef LMV_HAVE_OLA
+#include "platform/ola/oladmxsource.h"
+#endif
 #include "platform/qt/qimagecanvas.h"
 #include "platform/settings.h"
 #include "report/report.h"
@@ -73,6 +76,9 @@ std::string s(const QString& text) {
 DmxPlatform dmxPlatform(SettingsStore& settings) {
   DmxPlatform p;
   p.settings = &settings;
+#ifdef LMV_HAVE_OLA
+  p.newNetworkSource = [] { return std::make_unique<OlaDmxSource>(); };
+#endif
   return p;
 }
 

@@ -85,6 +85,20 @@ TEST_F(PreferencesTest, SourceBoxesChangeTheOptionsAtOnce) {
   EXPECT_EQ(host.dmxOptions(), 3);
 }
 
+TEST_F(PreferencesTest, NetworkBoxIsBitEight) {
+  host.setDmxOptions(0);
+  d.setDmxOptionBoxes(8 | 4);
+  EXPECT_TRUE(d.findChild<QCheckBox*>("netDMX")->isChecked());
+  d.show();
+  EXPECT_EQ(host.dmxOptions(), 12);
+  click("netDMX");
+  EXPECT_EQ(host.dmxOptions(), 4);
+  click("netDMX");
+  EXPECT_EQ(host.dmxOptions(), 12);
+  d.setDmxOptionBoxes(1);
+  EXPECT_FALSE(d.findChild<QCheckBox*>("netDMX")->isChecked());
+}
+
 TEST_F(PreferencesTest, InitialTextsAreTheDefaults) {
   const PreferencesFields f = d.fields();
   EXPECT_EQ(f.dmxCardBase, "D000");
