@@ -74,6 +74,27 @@ char kindLetter(int kind) {
   return 0;
 }
 
+// The object action of the step that undo (or redo) is about to take back, as code * 256 +
+// letter; 0 when the step holds none. A new object's values are linked before the object
+// itself, so the step's boundary action alone would only tell "value".
+int objectActionOfStep(const Undo& u, bool redo) {
+  const int n = u.actionCount();
+  int first = u.cursorIndex(), last = first;
+  if (redo) {
+    first = last = u.cursorIndex() + 1;
+    while (last + 1 < n && !u.action(last + 1)->stepStart) ++last;
+  } else {
+    while (first > 0 && !u.action(first)->stepStart) --first;
+  }
+  if (first < 0 || last >= n) return 0;
+  for (int i = first; i <= last; ++i) {
+    const EditAction* a = u.action(i);
+    if (a->code == 'O' || a->code == 'o' || a->code == 'G' || a->code == 'g')
+      return a->code * 256 + a->subjectLetter();
+  }
+  return 0;
+}
+
 bool within(int64_t previous, int64_t now) {
   return previous >= 0 && now - previous >= 0 && now - previous < kDoubleClickMs;
 }
@@ -311,8 +332,10 @@ void DesignSession::press(int pane, int x, int y, Button button) {
     endInteraction();
     return;
   }
+  justAdded = false;
   if (addKind != AddNone) {
     add(pane, x, y);
+    justAdded = true;
   } else if (groupEditMode) {
     groupToggle(pane, x, y);
   } else if (button == Button::Left) {
@@ -454,7 +477,8 @@ void DesignSession::move(int pane, int x, int y) {
 
 void DesignSession::release(int pane, int x, int y, Button button, int64_t now) {
   Theatre* t = host.theatre();
-  if (!host.designMode() || !t) return;
+  // The middle button only modifies the wheel; its release must not drop a drag.
+  if (!host.designMode() || !t || button == Button::Middle) return;
   setHidden(false);
   EditSession& edit = *t->content->edit;
   ObjectList& list = *t->content->objectList;
@@ -463,7 +487,7 @@ void DesignSession::release(int pane, int x, int y, Button button, int64_t now) 
     if (edit.rubberBoxPane >= 0) edit.endRubberBox();
   } else if (dragPane == pane && edit.picked()) {
     ObjectEntry* o = edit.picked();
-    t->undo->beginStep();
+    // The drop (auto-butt) joins the drag's step, so that one undo puts the object back.
     edit.endDrag();
     if (o->isReal() && o->typeLetter != 'g') {
       const IVec3 p = o->worldPositionInt();
@@ -492,7 +516,9 @@ void DesignSession::release(int pane, int x, int y, Button button, int64_t now) 
     }
   }
   dragPane = -1;
-  host.setStatusPanel(5, "");
+  // The add's own message stays until the next action.
+  if (!justAdded) host.setStatusPanel(5, "");
+  justAdded = false;
   if (button != Button::Left) return;
   const bool twice = within(paneTime, now);
   paneTime = now;
@@ -557,14 +583,26 @@ void DesignSession::wheel(int delta) {
 
 std::string DesignSession::undo() {
   Theatre* t = host.theatre();
-  const std::string text = undoMessage(t ? t->undo->undoStep() : 0, false);
+  int result = 0;
+  if (t) {
+    const int object = objectActionOfStep(*t->undo, false);
+    result = t->undo->undoStep();
+    if (result && object) result = object;
+  }
+  const std::string text = undoMessage(result, false);
   logStatus("%s", text.c_str());
   return text;
 }
 
 std::string DesignSession::redo() {
   Theatre* t = host.theatre();
-  const std::string text = undoMessage(t ? t->undo->redoStep() : 0, true);
+  int result = 0;
+  if (t) {
+    const int object = objectActionOfStep(*t->undo, true);
+    result = t->undo->redoStep();
+    if (result && object) result = object;
+  }
+  const std::string text = undoMessage(result, true);
   logStatus("%s", text.c_str());
   return text;
 }

@@ -145,6 +145,7 @@ class DesignSession {
 
   DesignHost& host;
   bool hidden = false;
+  bool justAdded = false;
   int64_t paletteTimes[6] = {-1, -1, -1, -1, -1, -1};
   int64_t paneTime = -1;
 };
