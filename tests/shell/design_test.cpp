@@ -457,6 +457,21 @@ TEST_F(DesignTest, PaneDoubleClickOpensTheSelectionAtThePointer) {
   EXPECT_EQ(names, std::vector<std::string>{"TdeviceSelectp"});
 }
 
+TEST_F(DesignTest, GroupAddedFromThePaletteEndsWithItsWindow) {
+  start();
+  design();
+  const int count = list().count();
+  QTest::mouseClick(child<QPushButton>("group"), Qt::LeftButton);
+  QTest::mouseClick(pane(0), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+  ASSERT_EQ(list().count(), count + 1);
+  EXPECT_TRUE(window->design().groupEditMode);
+  auto* groupWindow = window->findChild<QDialog*>("TgroupProperties");
+  EXPECT_TRUE(groupWindow->isVisible());
+  groupWindow->reject();  // closed while still empty: the group goes again
+  EXPECT_FALSE(window->design().groupEditMode);
+  EXPECT_EQ(list().count(), count);
+}
+
 TEST_F(DesignTest, RubberBoxDialogEvenlyToggles) {
   start();
   auto* d = dynamic_cast<TrubberBox*>(window->findChild<QDialog*>("TrubberBox"));
