@@ -1,9 +1,12 @@
 // One QApplication for every test; the offscreen platform is chosen here because test
-// discovery runs this binary outside CTest's environment. Without a session bus (the test
-// binary run by hand) a private one is started for the run, so the D-Bus tests never touch a
-// desktop's bus.
+// discovery runs this binary outside CTest's environment. Every run gets a session bus of its
+// own: CTest runs tests in parallel, and windows of two runs on one bus would own the same
+// name and answer each other's calls (nor may a test touch a desktop's bus).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <cstdio>
@@ -15,16 +18,30 @@ namespace {
 
 int privateBusPid = 0;
 
+// dbus-daemon as a child that dies with this process, however this process ends.
 void startPrivateBus() {
-  FILE* p = popen("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null", "r");
-  if (!p) return;
-  char address[512] = {}, pid[32] = {};
-  if (fgets(address, sizeof address, p) && fgets(pid, sizeof pid, p)) {
-    address[strcspn(address, "\n")] = 0;
-    setenv("DBUS_SESSION_BUS_ADDRESS", address, 1);
-    privateBusPid = atoi(pid);
+  int out[2];
+  if (pipe(out) != 0) return;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    close(out[0]);
+    dup2(out[1], 3);
+    execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address=3",
+           static_cast<char*>(nullptr));
+    _exit(127);
   }
-  pclose(p);
+  close(out[1]);
+  if (pid < 0) {
+    close(out[0]);
+    return;
+  }
+  privateBusPid = pid;
+  std::string address;
+  char c;
+  while (read(out[0], &c, 1) == 1 && c != '\n') address += c;
+  close(out[0]);
+  if (!address.empty()) setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
 }
 
 }  // namespace
@@ -33,13 +50,16 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   bool listing = false;
   for (int i = 1; i < argc; ++i) listing |= std::string(argv[i]) == "--gtest_list_tests";
-  if (!listing && qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) startPrivateBus();
+  if (!listing) startPrivateBus();
   int result = 0;
   {
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     result = RUN_ALL_TESTS();
   }
-  if (privateBusPid > 0) kill(privateBusPid, SIGTERM);
+  if (privateBusPid > 0) {
+    kill(privateBusPid, SIGTERM);
+    waitpid(privateBusPid, nullptr, 0);
+  }
   return result;
 }
