@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFrame>
@@ -11,11 +12,13 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QStatusBar>
 #include <QUrl>
+#include <QWheelEvent>
 #include <algorithm>
 #include <stdexcept>
 
@@ -26,6 +29,7 @@
 #include "model/coordinates.h"
 #include "model/editsession.h"
 #include "model/globals.h"
+#include "model/objectentry.h"
 #include "model/objectlist.h"
 #include "model/theatre.h"
 #include "model/undo.h"
@@ -39,6 +43,7 @@
 #include "platform/settings.h"
 #include "report/report.h"
 #include "shell/core/guard.h"
+#include "shell/lmvbus.h"
 #include "shell/panewidgets.h"
 #include "shell/smalldialogs.h"
 
@@ -108,9 +113,14 @@ TlmvRun::TlmvRun(SettingsStore& settings, std::string programFolder, std::vector
   buildControls();
   buildMenus();
   setStatusSink([this](const char* text) { setStatusPanel(5, QString::fromUtf8(text)); });
+  // The window sees its keys, wheel and middle button before its controls do.
+  qApp->installEventFilter(this);
 }
 
 TlmvRun::~TlmvRun() {
+  qApp->removeEventFilter(this);
+  bus.reset();
+  if (cursorOverridden) QApplication::restoreOverrideCursor();
   FormDestroy();
   setStatusSink(nullptr);
   logSystem("End of session");
@@ -152,11 +162,35 @@ void TlmvRun::buildControls() {
   palette->setGeometry(kColumnLeft, 8, kColumnWidth, 96);
   const char* paletteNames[5] = {"movingHead", "movingMirror", "truss", "riser", "group"};
   const char* paletteCaptions[5] = {"M Hd", "M Mir", "Truss", "Riser", "Group"};
+  const int paletteKinds[5] = {AddMovingHead, AddMovingMirror, AddTruss, AddRiser, AddGroup};
   for (int i = 0; i < 5; ++i) {
-    auto* b = new QPushButton(paletteCaptions[i], palette);
+    auto* b = new PaletteButton(paletteCaptions[i], palette);
     b->setObjectName(paletteNames[i]);
     b->setFocusPolicy(Qt::NoFocus);
     b->setGeometry(4 + (i % 3) * 38, 8 + (i / 3) * 28, 36, 24);
+    const int kind = paletteKinds[i];
+    if (kind == AddGroup) {
+      b->onPress = [this](Qt::MouseButton) {
+        command("groupMouseDown", 710, [&] { session.groupPress(); });
+      };
+      b->onRelease = [this](Qt::MouseButton button) {
+        if (button != Qt::LeftButton) return;
+        command("groupClick", 711, [&] { session.groupRelease(currentClock().nowMs()); });
+      };
+    } else {
+      b->onPress = [this, kind](Qt::MouseButton button) {
+        if (button != Qt::RightButton) return;
+        command("paletteMouseDown", 712, [&] { session.paletteRightPress(kind); });
+      };
+      b->onRelease = [this, kind](Qt::MouseButton button) {
+        const Button which = button == Qt::RightButton    ? Button::Right
+                             : button == Qt::MiddleButton ? Button::Middle
+                                                          : Button::Left;
+        command("paletteMouseUp", 713,
+                [&] { session.paletteRelease(kind, which, currentClock().nowMs()); });
+      };
+    }
+    paletteButtons[i] = b;
   }
   palette->hide();
 
@@ -189,6 +223,8 @@ void TlmvRun::buildControls() {
     r->setGeometry(8, 18 + i * 18, kGroupWidth - 12, 18);
     r->setFocusPolicy(Qt::NoFocus);
     if (i == 0) r->setChecked(true);
+    connect(r, &QRadioButton::clicked, this, [this, i] { session.lock = i; });
+    lockButtons[i] = r;
   }
   fixtureLockPanel->hide();
 
@@ -222,8 +258,10 @@ void TlmvRun::buildControls() {
     r->setGeometry(8, 18 + 18 * i, kGroupWidth - 12, 18);
     r->setFocusPolicy(Qt::NoFocus);
     const int source = dmxSources[i];
-    connect(r, &QRadioButton::clicked, this,
-            [this, source] { command("dmxPanelClick", 50, [&] { selectDmxSource(source); }); });
+    connect(r, &QRadioButton::clicked, this, [this, source] {
+      if (dmxGuard) return;
+      command("dmxPanelClick", 50, [&] { selectDmxSource(source); });
+    });
     dmxButtons[i] = r;
   }
   dmxButtons[Off]->setChecked(true);
@@ -249,6 +287,20 @@ void TlmvRun::buildControls() {
     paneLabels[i]->onClick = [this, i] { command("paneLabelClick", 70, [&] { cycleView(i); }); };
     paneLabels[i]->hide();
     if (i > 0) panes[i]->hide();
+    auto which = [](Qt::MouseButton b) {
+      return b == Qt::RightButton ? Button::Right
+                                  : (b == Qt::MiddleButton ? Button::Middle : Button::Left);
+    };
+    panes[i]->onPress = [this, i, which](Qt::MouseButton b, int x, int y) {
+      command("paneMouseDown", 700, [&] { session.press(i, x, y, which(b)); });
+    };
+    panes[i]->onMove = [this, i](int x, int y) {
+      command("paneMouseMove", 701, [&] { session.move(i, x, y); });
+    };
+    panes[i]->onRelease = [this, i, which](Qt::MouseButton b, int x, int y) {
+      command("paneMouseUp", 702,
+              [&] { session.release(i, x, y, which(b), currentClock().nowMs()); });
+    };
   }
 
   logo = new LogoPicture(client);
@@ -311,9 +363,12 @@ void TlmvRun::buildMenus() {
   editMenuRun->setCheckable(true);
   editMenuEdit->setCheckable(true);
   edit->addSeparator();
-  undoItems.push_back(menuItem(edit, "editMenuUndo", "Undo Edit (Ctrl-Z)", nullptr));
-  undoItems.push_back(menuItem(edit, "editMenuRedo", "Redo Edit (Shift-Ctrl-Z)", nullptr));
-  undoItems.push_back(menuItem(edit, "editMenuClearUndo", "Clear Undo List", nullptr));
+  undoItems.push_back(
+      menuItem(edit, "editMenuUndo", "Undo Edit (Ctrl-Z)", &TlmvRun::editMenuUndoClick));
+  undoItems.push_back(
+      menuItem(edit, "editMenuRedo", "Redo Edit (Shift-Ctrl-Z)", &TlmvRun::editMenuRedoClick));
+  undoItems.push_back(
+      menuItem(edit, "editMenuClearUndo", "Clear Undo List", &TlmvRun::editMenuClearUndoClick));
 
   QMenu* window = bar->addMenu("&Window");
   window->setObjectName("windowMenu");
@@ -324,9 +379,9 @@ void TlmvRun::buildMenus() {
   advancedMenu->setObjectName("advancedMenu");
   menuItem(advancedMenu, "fileMenuRefreshFixtures", "&Refresh Fixtures",
            &TlmvRun::fileMenuRefreshFixturesClick);
-  dmxSimulatorItem =
-      designOnly(menuItem(advancedMenu, "dmxSimulator", "&DMX Simulator...", nullptr));
-  menuItem(advancedMenu, "serialComm", "&Serial Comm...", nullptr);
+  dmxSimulatorItem = designOnly(
+      menuItem(advancedMenu, "dmxSimulator", "&DMX Simulator...", &TlmvRun::dmxSimulatorClick));
+  menuItem(advancedMenu, "serialComm", "&Serial Comm...", &TlmvRun::serialCommClick);
   designOnly(
       menuItem(advancedMenu, "fileMenuConfig", "&Preferences...", &TlmvRun::fileMenuConfigClick));
 
@@ -347,6 +402,7 @@ void TlmvRun::buildMenus() {
   menuRun = hidden("menuBarRun", "&Run");
   menuEdit = hidden("menuBarEdit", "&Edit");
   menuSmoke = hidden("menuBarSmoke", "S&moke");
+  connect(menuSmoke, &QAction::triggered, this, [this] { menuBarSmokeClick(); });
   menuDmx = hidden("menuBarDmx", "&DMX=Off(F5)");
 
   fileOpen = new QFileDialog(this);
@@ -383,8 +439,8 @@ TsaveViewDialog* TlmvRun::saveViewDialog() const {
 // ---------------------------------------------------------------------------------------------
 // Guards
 
-void TlmvRun::command(const char* handler, int line, const std::function<void()>& body) {
-  guarded(kUnit, line, [&] {
+bool TlmvRun::command(const char* handler, int line, const std::function<void()>& body) {
+  return guarded(kUnit, line, [&] {
     if (commandHook) commandHook(handler);
     body();
   });
@@ -507,7 +563,7 @@ void TlmvRun::AllFormsCreated() {
   startupStep(15, [&] {
     if (layout()) layout()->activate();  // the bounds read in step 4 apply to the client area
     centerTracker.remember(width(), height());
-    groupEditMode = false;
+    session.groupEditMode = false;
     dmx.cardWindowAddress = uint32_t(prefs.cardBaseSegment) * 16;
     dmx.dmxCardFolder = prefs.folders.dmxCard;
     dmx.loadSimulatorTable();
@@ -523,6 +579,7 @@ void TlmvRun::AllFormsCreated() {
     if (!cl.embedded) selectViewQuietly(3);
     resizeHandlerOn = true;
   });
+  startupStep(16, [&] { registerBus(); });
   startupStep(17, [&] {
     if (!cl.embedded) show();
   });
@@ -661,8 +718,7 @@ void TlmvRun::applySmoke(int level) {
 }
 
 void TlmvRun::endInteraction() {
-  if (Theatre* t = doc.theatre()) t->content->edit->clearPick();
-  setStatusPanel(5, QString());
+  session.endInteraction();
 }
 
 bool TlmvRun::runMode() const {
@@ -980,15 +1036,80 @@ void TlmvRun::FormResize() {
   });
 }
 
-void TlmvRun::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_F2) {
-    if (runMode())
-      windowMenu4PanelsClick();
-    else
-      windowMenu1PanelClick();
-    return;
+bool TlmvRun::handleKey(int key, Qt::KeyboardModifiers m) {
+  const bool run1 = runMode();
+  const bool ctrl = m & Qt::ControlModifier;
+  const bool shift = m & Qt::ShiftModifier;
+  switch (key) {
+    case Qt::Key_F2:
+      if (run1)
+        windowMenu4PanelsClick();
+      else
+        windowMenu1PanelClick();
+      return true;
+    case Qt::Key_F4:
+      if (!run1) return false;
+      menuBarSmokeClick();
+      return true;
+    case Qt::Key_F5:
+      if (!run1) return false;
+      dmxSourceStep();
+      return true;
+    case Qt::Key_F6:
+      if (run1) return false;
+      lockStep();
+      return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+      if (session.dragPane < 0) return false;
+      const int d = key == Qt::Key_Left    ? -1
+                    : key == Qt::Key_Right ? 1
+                    : key == Qt::Key_Up    ? 90
+                                           : -90;
+      command("FormKeyDown", 720, [&] { session.turnDragged(d); });
+      return true;
+    }
+    case Qt::Key_Z:
+      if (run1 || !ctrl) return false;
+      if (shift)
+        editMenuRedoClick();
+      else
+        editMenuUndoClick();
+      return true;
   }
-  QMainWindow::keyPressEvent(event);
+  return false;
+}
+
+bool TlmvRun::eventFilter(QObject* watched, QEvent* event) {
+  auto* w = qobject_cast<QWidget*>(watched);
+  if (!w || w->window() != this) return false;
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      auto* k = static_cast<QKeyEvent*>(event);
+      return handleKey(k->key(), k->modifiers());
+    }
+    case QEvent::Wheel: {
+      const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+      command("FormMouseWheel", 730, [&] { session.wheel(delta); });
+      return true;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease: {
+      auto* m = static_cast<QMouseEvent*>(event);
+      const bool press = event->type() == QEvent::MouseButtonPress;
+      if (m->button() == Qt::MiddleButton) session.middleDown = press;
+      if (!press && w == client) {
+        command("FormMouseUp", 731, [&] { session.releaseOutsidePanes(); });
+      } else if (press && (w == status || w->parentWidget() == status)) {
+        statusClick();
+      }
+      return false;
+    }
+    default:
+      return false;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -998,8 +1119,12 @@ int TlmvRun::showModal(QDialog& dialog) {
   int result = 0;
   QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
   if (owner) owner->setEnabled(false);
+  ++busyDepth;
   guarded(kUnit, 400, [&] { result = dialog.exec(); });
+  --busyDepth;
   if (owner) owner->setEnabled(true);
+  // Bus messages that came while the dialog was open are answered now, in order.
+  if (busyDepth == 0 && bus) bus->drainLater();
   return result;
 }
 
@@ -1193,6 +1318,341 @@ void TlmvRun::contentsClick() {
 void TlmvRun::helpMenuAboutClick() {
   command("helpMenuAboutClick", 640,
           [&] { logStatus("%s version %s", kProductName, kProgramVersion); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Design-mode interaction
+
+int TlmvRun::paneWidth(int pane) const {
+  return pane >= 0 && pane < 4 ? panes[pane]->width() : 0;
+}
+
+int TlmvRun::paneHeight(int pane) const {
+  return pane >= 0 && pane < 4 ? panes[pane]->height() : 0;
+}
+
+void TlmvRun::setStatusPanel(int panel, const std::string& text) {
+  setStatusPanel(panel, q(text));
+}
+
+void TlmvRun::setPointerHidden(bool hidden) {
+  if (hidden == cursorOverridden) return;
+  cursorOverridden = hidden;
+  if (hidden)
+    QApplication::setOverrideCursor(Qt::BlankCursor);
+  else
+    QApplication::restoreOverrideCursor();
+}
+
+void TlmvRun::movePointer(int pane, int x, int y) {
+  if (pane >= 0 && pane < 4) QCursor::setPos(panes[pane]->mapToGlobal(QPoint(x, y)));
+}
+
+void TlmvRun::editMenuUndoClick() {
+  command("editMenuUndoClick", 740, [&] {
+    if (runMode()) return;
+    endInteraction();
+    session.undo();
+  });
+}
+
+void TlmvRun::editMenuRedoClick() {
+  command("editMenuRedoClick", 741, [&] {
+    if (runMode()) return;
+    endInteraction();
+    session.redo();
+  });
+}
+
+void TlmvRun::editMenuClearUndoClick() {
+  command("editMenuClearUndoClick", 742, [&] {
+    endInteraction();
+    session.clearUndo();
+  });
+}
+
+void TlmvRun::menuBarSmokeClick() {
+  command("menuBarSmokeClick", 743, [&] {
+    endInteraction();
+    Theatre* t = doc.theatre();
+    if (!t || smokeGuard) return;
+    applySmoke(nextSmokeLevel(t->globals->smokeLevel()));
+  });
+}
+
+void TlmvRun::dmxSourceStep() {
+  command("dmxSourceStep", 744, [&] {
+    if (dmxGuard) return;
+    // Off, RS232, Card, Tester; the Simulator is not part of the step.
+    const int order[4] = {Off, Rs232, Card, Tester};
+    const int sources[4] = {DmxOff, DmxRs232, DmxCard, DmxSimulate};
+    int checked = 0;
+    bool available[4];
+    for (int k = 0; k < 4; ++k) {
+      QRadioButton* b = dmxButtons[order[k]];
+      available[k] = b->isEnabled() && b->isVisibleTo(dmxPanel);
+      if (k > 0 && b->isChecked()) checked = k;
+    }
+    const int next = nextDmxStep(checked, available);
+    dmxGuard = true;
+    selectDmxSource(sources[next]);
+    dmxGuard = false;
+  });
+}
+
+void TlmvRun::lockStep() {
+  session.lockStep();
+  lockButtons[session.lock]->setChecked(true);
+}
+
+void TlmvRun::statusClick() {
+  command("statusClick", 745, [&] {
+    endInteraction();
+    setStatusPanel(5, QString());
+  });
+}
+
+void TlmvRun::serialCommClick() {
+  command("serialCommClick", 746, [&] { showSerialComm(); });
+}
+
+void TlmvRun::dmxSimulatorClick() {
+  command("dmxSimulatorClick", 747, [&] {
+    endInteraction();
+    showDmxTester();
+  });
+}
+
+void TlmvRun::groupEditEnd() {
+  command("groupEditEnd", 748, [&] { session.endGroupEdit(); });
+}
+
+void TlmvRun::groupDelete() {
+  command("groupDelete", 749, [&] { session.deleteGroup(); });
+}
+
+bool TlmvRun::groupWindowVisible() const {
+  QDialog* d = form("TgroupProperties");
+  return d && d->isVisible();
+}
+
+void TlmvRun::hideGroupWindow() {
+  if (QDialog* d = form("TgroupProperties")) d->hide();
+}
+
+void TlmvRun::refreshGroupMembers() {
+  objectsChanged();
+}
+
+void TlmvRun::objectsChanged() {}
+
+bool TlmvRun::selectionVisible() const {
+  QDialog* d = form("TdeviceSelect");
+  return d && d->isVisible();
+}
+
+int TlmvRun::askRubberBox(int flags, RubberBoxChoice& choice) {
+  auto* d = dynamic_cast<TrubberBox*>(form("TrubberBox"));
+  if (!d) return kResultCancel;
+  d->prepare(flags);
+  const int result = showModal(*d);
+  using F = RubberBoxForm;
+  choice.zoom = d->isChecked(F::Zoom);
+  choice.group = d->isChecked(F::Group);
+  choice.lights = d->isChecked(F::Lights);
+  choice.toLine = d->isChecked(F::ToLine);
+  choice.evenly = d->isChecked(F::Evenly);
+  return result;
+}
+
+void TlmvRun::fixtureSelected(int handle) {
+  if (bus) bus->selectFixture(handle);
+}
+
+// The one place each dialog is opened from. The forms are the windows createWindows() made;
+// a dialog that replaces its form keeps the form's object name.
+int TlmvRun::openForm(const char* name, bool modal) {
+  QDialog* d = form(name);
+  if (!d) return 0;
+  if (d->size().isEmpty()) d->adjustSize();
+  const bool isSelection = std::string(name) == "TdeviceSelect";
+  d->move(
+      placeDialog(placement, d->size(), pointer(), screenSize(), selectionVisible(), isSelection));
+  if (modal) return showModal(*d);
+  d->show();
+  d->raise();
+  return 0;
+}
+
+void TlmvRun::showProperties(ObjectEntry* object) {
+  if (!object) return;
+  switch (object->typeLetter) {
+    case 'r':
+      showRiserProperties(*object);
+      break;
+    case 't':
+      showTrussProperties(*object);
+      break;
+    case 'h':
+    case 'm':
+    case 'l':
+      showLightProperties(*object);
+      break;
+    case 'g':
+      showGroupProperties(*object);
+      break;
+  }
+}
+
+void TlmvRun::showRiserProperties(ObjectEntry&) {
+  closePatchEditor();
+  openForm("TriserProperties", true);
+}
+
+void TlmvRun::showTrussProperties(ObjectEntry&) {
+  closePatchEditor();
+  openForm("TtrussProperties", true);
+}
+
+void TlmvRun::showLightProperties(ObjectEntry&) {
+  closePatchEditor();
+  openForm("TLightProperties", true);
+}
+
+void TlmvRun::showGroupProperties(ObjectEntry&) {
+  closePatchEditor();
+  openForm("TgroupProperties", false);
+}
+
+void TlmvRun::showTheatreProperties() {
+  closePatchEditor();
+  openForm("TtheatreProperties", true);
+}
+
+void TlmvRun::showDisplayProperties() {
+  closePatchEditor();
+  openForm("TdisplayProperties", true);
+}
+
+void TlmvRun::showObjectSelection(char mode) {
+  if (QDialog* d = form("TdeviceSelect")) d->setProperty("mode", QString(QChar(mode)));
+  openForm("TdeviceSelect", true);
+}
+
+void TlmvRun::showPatchEditor(ObjectEntry*) {
+  patchWasOpen = false;
+  openForm("TpatchEditor", false);
+}
+
+void TlmvRun::closePatchEditor() {
+  QDialog* d = form("TpatchEditor");
+  if (!d || !d->isVisible()) return;
+  d->hide();
+  patchWasOpen = true;
+}
+
+void TlmvRun::showDmxTester() {
+  openForm("TdmxSimulator", true);
+}
+
+void TlmvRun::showSerialComm() {
+  openForm("TserialComm", false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Control over the session bus
+
+void TlmvRun::registerBus() {
+  bus = std::make_unique<LmvBus>(*this);
+  if (!bus->registerOnSessionBus()) logWarning("No session bus: lmv cannot be driven over D-Bus");
+}
+
+bool TlmvRun::busRegistered() const {
+  return bus && bus->registered();
+}
+
+void TlmvRun::activate() {
+  if (cl.embedded) return;
+  if (isMinimized()) showNormal();
+  show();
+  raise();
+  activateWindow();
+}
+
+int TlmvRun::handleMessage(int id, int w, int l) {
+  int result = 0;
+  ++busyDepth;
+  const bool ok = command("messageHandler", 800 + id, [&] {
+    Theatre* t = doc.theatre();
+    switch (id) {
+      case MsgGetMode:
+        result = runMode() ? 0 : 1;
+        break;
+      case MsgSetMode:
+        if (w == 0 && !runMode()) windowMenu1PanelClick();
+        if (w == 1 && runMode()) windowMenu4PanelsClick();
+        break;
+      case MsgGetView:
+        result = t && t->viewList ? t->viewList->currentIx : 0;
+        break;
+      case MsgSetView:
+        if (t && t->undo && t->viewList && w >= 0 && w <= 8) viewButtonClick(w);
+        break;
+      case MsgFileNew:
+        fileMenuNewClick();
+        break;
+      case MsgFileOpen:
+        fileMenuOpenTheatreClick();
+        break;
+      case MsgFileSaveAs:
+        fileMenuSaveTheatreAsClick();
+        break;
+      case MsgImport:
+      case MsgExport: {
+        const CommandLine own = parseCommandLine(arguments);
+        if (!own.csv || !t) break;
+        if (id == MsgImport)
+          importReport(*t, own.fileArgument);
+        else
+          exportReport(*t, own.fileArgument);
+        break;
+      }
+      case MsgEditUndo:
+        if (undoItems[0]->isEnabled()) editMenuUndoClick();
+        break;
+      case MsgEditRedo:
+        if (undoItems[1]->isEnabled()) editMenuRedoClick();
+        break;
+      case MsgDeleteFixture: {
+        if (!t || !t->content || !t->undo || (w != 0 && w != 1) || l < 0) break;
+        ObjectList& list = *t->content->objectList;
+        ObjectEntry* found = nullptr;
+        for (const auto& o : list.objects()) {
+          if (o->isLight() && (w == 0 ? o->fixtureHandle : o->dmxBase) == l) {
+            found = o.get();
+            break;
+          }
+        }
+        if (!found) break;
+        endInteraction();
+        t->undo->beginStep();
+        t->content->edit->select(found);
+        t->content->edit->deleteSelected();
+        break;
+      }
+      case MsgNewTheatre:
+        endInteraction();
+        doc.load(doc.defaultTheatrePath());
+        break;
+      case MsgIsRenderingEnabled:
+        result = rendering ? 1 : 0;
+        break;
+      case MsgEnableRendering:
+        break;
+    }
+  });
+  --busyDepth;
+  return ok ? result : 0;  // an exception: not handled
 }
 
 }  // namespace lmv

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/dialoghost.h"
 #include "dmx/dmxsimulator.h"
+#include "shell/core/designsession.h"
 #include "shell/core/framestats.h"
 #include "shell/core/panelayout.h"
 #include "shell/core/shellsettings.h"
@@ -33,6 +35,9 @@ class QFrame;
 namespace lmv {
 
 class CenterButton;
+class LmvBus;
+class ObjectEntry;
+class PaletteButton;
 class LogoPicture;
 class PaneCaption;
 class PaneView;
@@ -41,7 +46,26 @@ class RunLog;
 class SettingsStore;
 class TsaveViewDialog;
 
-class TlmvRun : public QMainWindow, private DocumentHost {
+// The D-Bus messages by number (1..15; 16, SelectFixture, goes the other way).
+enum MessageId : int {
+  MsgGetMode = 1,
+  MsgSetMode,
+  MsgGetView,
+  MsgSetView,
+  MsgFileNew,
+  MsgFileOpen,
+  MsgFileSaveAs,
+  MsgImport,
+  MsgExport,
+  MsgEditUndo,
+  MsgEditRedo,
+  MsgDeleteFixture,
+  MsgNewTheatre,
+  MsgIsRenderingEnabled,
+  MsgEnableRendering
+};
+
+class TlmvRun : public QMainWindow, private DocumentHost, public DialogHost, private DesignHost {
   Q_OBJECT
 
  public:
@@ -92,6 +116,52 @@ class TlmvRun : public QMainWindow, private DocumentHost {
   void selectDmxSource(int source);
   void applySmoke(int level);
 
+  // Design-mode interaction; the window's events are forwarded to it.
+  DesignSession& design() { return session; }
+  void editMenuUndoClick();
+  void editMenuRedoClick();
+  void editMenuClearUndoClick();
+  void menuBarSmokeClick();  // F4
+  void dmxSourceStep();      // F5
+  void lockStep();           // F6
+  void statusClick();
+  void serialCommClick();
+  void dmxSimulatorClick();
+  // The group properties window's operations.
+  void groupEditEnd();
+  void groupDelete();
+
+  // Property dialogs, one place per kind. Each closes the patch editor first (remembering
+  // that it was open) and opens its form beside the pointer; the riser, truss, light,
+  // theatre, display and selection dialogs are modal, the group window is not.
+  void showProperties(ObjectEntry* object) override;  // by kind
+  void showRiserProperties(ObjectEntry& riser);
+  void showTrussProperties(ObjectEntry& truss);
+  void showLightProperties(ObjectEntry& light);
+  void showGroupProperties(ObjectEntry& group);
+  void showTheatreProperties() override;
+  void showDisplayProperties() override;
+  // 'r', 't', 'h', 'm', 'g', 'p' or 'a'; kept on the form as its "mode" property.
+  void showObjectSelection(char mode) override;
+  void showPatchEditor(ObjectEntry* object) override;
+  void closePatchEditor() override;
+  bool patchEditorWasOpen() const { return patchWasOpen; }
+  void showDmxTester();
+  void showSerialComm();
+  // DialogHost
+  SettingsStore& settings() override { return store; }
+  bool selectionVisible() const override;
+  void objectsChanged() override;
+
+  // A D-Bus message (MessageId) as the console sends it; the result to the sender.
+  int handleMessage(int id, int wParam, int lParam);
+  // The session bus names, registered at the end of start-up; false when there is no bus.
+  bool busRegistered() const;
+  // Raises and shows the window (a second start calls it over the bus).
+  void activate();
+  // A modal dialog or a bus message is being handled: messages wait their turn.
+  bool busy() const { return busyDepth > 0; }
+
   // State, for the commands and for tests.
   TheatreDocument& document() { return doc; }
   bool embedded() const { return cl.embedded; }
@@ -124,7 +194,7 @@ class TlmvRun : public QMainWindow, private DocumentHost {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // DocumentHost
@@ -133,10 +203,30 @@ class TlmvRun : public QMainWindow, private DocumentHost {
   void selectFirstUserView() override;
   void selectViewQuietly(int index);
 
+  // DesignHost
+  Theatre* theatre() override { return doc.theatre(); }
+  bool designMode() const override { return !runMode(); }
+  int paneWidth(int pane) const override;
+  int paneHeight(int pane) const override;
+  void setStatusPanel(int panel, const std::string& text) override;
+  void setPointerHidden(bool hidden) override;
+  void movePointer(int pane, int x, int y) override;
+  void showProperties(ObjectEntry& object) override { showProperties(&object); }
+  bool groupWindowVisible() const override;
+  void hideGroupWindow() override;
+  void refreshGroupMembers() override;
+  int askRubberBox(int flags, RubberBoxChoice& choice) override;
+  void fixtureSelected(int handle) override;
+
+  bool handleKey(int key, Qt::KeyboardModifiers modifiers);
+  // Opens a form beside the pointer; modal ones return their result.
+  int openForm(const char* name, bool modal);
+  void registerBus();
+
   void buildControls();
   void buildMenus();
   QAction* menuItem(QMenu* menu, const char* name, const char* caption, void (TlmvRun::*handler)());
-  void command(const char* handler, int line, const std::function<void()>& body);
+  bool command(const char* handler, int line, const std::function<void()>& body);
   void frameStep(int line, const std::function<void()>& body);
   void startupStep(int line, const std::function<void()>& body);
   void scheduleIdle();
@@ -149,6 +239,7 @@ class TlmvRun : public QMainWindow, private DocumentHost {
   bool guardedReplace();
   std::string chooseFile(QFileDialog& dialog, const char* filter, bool clearName);
   void setStatusPanel(int panel, const QString& text);
+  friend class LmvBus;
   void setViewButtonCaptions(bool fromLoad);
 
   SettingsStore& store;
@@ -170,9 +261,14 @@ class TlmvRun : public QMainWindow, private DocumentHost {
   bool rendering = false;
   bool due = false;
   bool resizeHandlerOn = false;
-  bool groupEditMode = false;
   bool destroyed = false;
   bool smokeGuard = false;
+  bool dmxGuard = false;
+  bool patchWasOpen = false;
+  bool cursorOverridden = false;
+  int busyDepth = 0;
+  DesignSession session{*this};
+  std::unique_ptr<LmvBus> bus;
   DrawingArea drawArea;
   CenterButtonTracker centerTracker;
 
@@ -196,7 +292,10 @@ class TlmvRun : public QMainWindow, private DocumentHost {
   QSlider* smokeAdjust = nullptr;
   QLineEdit* smokeValue = nullptr;
   QGroupBox* dmxPanel = nullptr;
-  QRadioButton* dmxButtons[5] = {};  // Off, RS232, Card, Tester, Simulator (dmxPanelButton1..5)
+  QRadioButton* dmxButtons[5] = {};
+  QRadioButton* lockButtons[3] = {};
+  PaletteButton* paletteButtons[5] =
+      {};  // Off, RS232, Card, Tester, Simulator (dmxPanelButton1..5)
   CenterButton* centerButton = nullptr;
   PaneView* panes[4] = {};
   PaneCaption* paneLabels[4] = {};

@@ -27,7 +27,9 @@ void createWindows(TlmvRun& main) {
   shell(main, "TdeviceSelect", "Select Object");
   shell(main, "Tpreferences", "Preferences");
   shell(main, "TtrussProperties", "Truss Properties");
-  shell(main, "TgroupProperties", "Group Properties");
+  // Closing the group window ends the group edit, so that presses in the panes pick again.
+  QObject::connect(shell(main, "TgroupProperties", "Group Properties"), &QDialog::finished, &main,
+                   [&main] { main.groupEditEnd(); });
   shell(main, "TLightProperties", "Light Properties");
   shell(main, "TdmxSimulator", "DMX Tester");
   shell(main, "TdmxAllocation", "DMX Allocation");
