@@ -392,9 +392,12 @@ bool Light::loadExtraKey(Load& in) {
     tilt->load(in);
   } else if (in.isKey("personality")) {
     std::string name;
-    if (readString(in, name) && !bindPersonality(name, false))
+    if (readString(in, name) && !bindPersonality(name, false)) {
+      // The name stays, so that a save does not lose what a library with it would give back.
       logWarning("Personality \"%s\" is not in the fixture index; the light keeps its decoding",
                  name.c_str());
+      personality = name;
+    }
   } else {
     return false;
   }
