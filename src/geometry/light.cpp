@@ -410,7 +410,7 @@ void Light::save(FILE* f, const std::string& prefix) const {
   const std::string child = prefix + "  ";
   if (!personality.empty()) {
     fprintf(f, "%s personality\n", p);
-    fprintf(f, "%s  %s\n", p, personality.c_str());
+    fprintf(f, "%s  %s\n", p, fitText(personality).c_str());
   }
   fprintf(f, "%s beam\n", p);
   beam->save(f, child);

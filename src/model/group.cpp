@@ -246,11 +246,25 @@ void Group::save(FILE* f, const std::string& prefix) const {
   posn->save(f, child);
   fprintf(f, "%s orient\n", p);
   orient->save(f, child);
-  fprintf(f, "%s list\n", p);
-  fprintf(f, "%s ", p);
-  for (const ObjectEntry* m : memberList) fprintf(f, " %d", m->listIndex);
-  if (memberList.empty()) fprintf(f, " -1");
-  fprintf(f, "\n");
+  // A long member list goes on several "list" lines, each short enough for the reader; every
+  // "list" line adds its members.
+  std::string line;
+  int onLine = 0;
+  auto flush = [&] {
+    fprintf(f, "%s list\n%s %s\n", p, p, line.c_str());
+    line.clear();
+    onLine = 0;
+  };
+  for (const ObjectEntry* m : memberList) {
+    std::string index = " " + std::to_string(m->listIndex);
+    if (onLine > 0 && (prefix.size() + 1 + line.size() + index.size() > kMaxLineLength ||
+                       onLine == Load::kMaxTokens))
+      flush();
+    line += index;
+    ++onLine;
+  }
+  if (memberList.empty()) line = " -1";
+  flush();
   if (locked) fprintf(f, "%s locked\n", p);
   if (principal) fprintf(f, "%s principal\n%s  %d\n", p, p, principal->listIndex);
 }

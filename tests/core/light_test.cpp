@@ -367,9 +367,11 @@ TEST(Light, UnknownPersonalityIsKeptThroughAResave) {
   ASSERT_TRUE(test::loadTheatre(*again.theatre, resaved));
   EXPECT_TRUE(test::sameText(saved, test::saveTheatre(*again.theatre)));
   ASSERT_EQ(again.list().count(), first.list().count());
-  for (int i = 0; i < again.list().count(); ++i)
-    if (auto* l = dynamic_cast<Light*>(again.list().at(i)))
+  for (int i = 0; i < again.list().count(); ++i) {
+    if (auto* l = dynamic_cast<Light*>(again.list().at(i))) {
       EXPECT_EQ(l->personality, dynamic_cast<Light*>(first.list().at(i))->personality);
+    }
+  }
 }
 
 TEST(Light, BeamSectionsOfOldAndDamagedFiles) {
