@@ -268,6 +268,35 @@ TEST(Theatre, EverySavedLineReadsBack) {
   }
 }
 
+TEST(Theatre, WallAndFaceColoursAndGridAreSaved) {
+  Theatre t;
+  EXPECT_EQ(saveText(t).find("gridFrequency"), std::string::npos);  // defaults stay unwritten
+  t.walls->setGridFrequency(40);
+  t.walls->backColor[1]->setRgb(10, 20, 30);
+  t.walls->gridColor[2]->setRgb(200, 0, 0);
+  Riser* r = t.content->objectList->newRiser();
+  int faces[6][3] = {};
+  faces[3][0] = 77;
+  r->setFaceColors(faces);
+  const std::string saved = saveText(t);
+
+  Theatre back;
+  ASSERT_TRUE(loadText(back, saved));
+  EXPECT_EQ(back.walls->getGridFrequency(), 40);
+  int rgb[3];
+  back.walls->backColor[1]->effectiveRgb(rgb);
+  EXPECT_EQ(std::vector<int>(rgb, rgb + 3), (std::vector<int>{10, 20, 30}));
+  back.walls->backColor[0]->effectiveRgb(rgb);
+  EXPECT_EQ(rgb[0], 100);
+  back.walls->gridColor[2]->effectiveRgb(rgb);
+  EXPECT_EQ(rgb[0], 200);
+  ASSERT_EQ(back.content->objectList->count(), 1);
+  int read[6][3];
+  back.content->objectList->at(0)->asRiser()->getFaceColors(read);
+  EXPECT_EQ(read[3][0], 77);
+  EXPECT_TRUE(test::sameText(saved, saveText(back)));
+}
+
 TEST(Theatre, NamesWithBlanksReadBackWhole) {
   Theatre t;
   t.name = " My  Theatre ";
