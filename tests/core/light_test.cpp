@@ -348,6 +348,22 @@ TEST(Light, TheatreWithLightsSavesLoadsAndSavesTheSameBytes) {
   EXPECT_EQ(b.defaultMHLight->personality, "Orbit250");
 }
 
+TEST(Light, PatchAtTheTopOfTheChannelRangeIsRefusedNotWrapped) {
+  LightRig rig;
+  MHLight* head = rig.list().newMHLight();
+  ASSERT_TRUE(head->bindPersonality("Orbit575", false));
+  test::LogCapture log;
+  head->setPatch(2147483647);
+  EXPECT_TRUE(log.contains("beyond the last channel; the patch is refused"));
+  for (const auto& spec : head->pan->specs.specs)
+    for (int i = 0; i < spec->channelCount; ++i) EXPECT_GE(spec->channels[i], 0);
+  // From a file too: the light loads and saves without wrapped channels.
+  const std::string saved = test::saveTheatre(*rig.theatre);
+  LightRig back;
+  ASSERT_TRUE(test::loadTheatre(*back.theatre, saved));
+  EXPECT_TRUE(test::sameText(saved, test::saveTheatre(*back.theatre)));
+}
+
 TEST(Light, UnknownPersonalityIsKeptThroughAResave) {
   LightRig first;
   buildLightShow(*first.theatre);
