@@ -540,9 +540,24 @@ void Value::load(Load& in) {
       case 1:
         readInt(in, dmxEnabled);
         break;
-      case 2:
-        specs.specFor(-1, 1, nullptr, -1, 1, 0)->load(in);
+      case 2: {
+        // A spec whose section lacks its mode keeps mode -1; the next one must not land on it.
+        DmxSpec* spec = specs.firstOfMode(-1);
+        if (spec) {
+          spec = specs.append();
+          spec->beginEdit();
+          spec->mode = -1;
+          spec->channelCount = 1;
+          spec->mask = -1;
+          spec->bigEndian = 1;
+          spec->isSigned = 0;
+          spec->endEdit();
+        } else {
+          spec = specs.specFor(-1, 1, nullptr, -1, 1, 0);
+        }
+        spec->load(in);
         break;
+      }
     }
   });
 }
