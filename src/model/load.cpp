@@ -36,7 +36,9 @@ std::unique_ptr<AtomicFile> openLoggedAtomic(const std::string& path) {
     logError("Failed to open file: %s", path.c_str());
     return nullptr;
   }
+  const int reason = errno;
   logStatus("Writing file: %s", path.c_str());
+  errno = reason;  // the caller reports why the file could not be made
   if (!f->stream()) return nullptr;
   return f;
 }

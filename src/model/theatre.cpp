@@ -208,7 +208,10 @@ void Theatre::load(Load& in) {
 
 bool Theatre::save(const std::string& path) {
   auto out = openLoggedAtomic(path);
-  if (!out) return false;
+  if (!out) {
+    logError("Could not write file: %s: %s", path.c_str(), strerror(errno));
+    return false;
+  }
   // Written to memory first, so that no line goes out that the reader could not take back.
   char* text = nullptr;
   size_t length = 0;
