@@ -42,6 +42,11 @@ bool isInside(const Group* group, const ObjectEntry* object) {
   return false;
 }
 
+uint64_t ObjectEntry::nextIdentity() {
+  static uint64_t next = 0;
+  return ++next;
+}
+
 ObjectEntry::ObjectEntry(ObjectList& l, const char* className) : AllocCounter(className), list(l) {
   ValueList& values = list.values();
   posn = std::make_unique<Coordinates>(values, kPositionScale);
