@@ -81,6 +81,8 @@ class ObjectEntry : public AllocCounter {
   // World placement, composed up through the groups.
   Vec3 worldPosition() const;
   Vec3 worldOrientation() const;
+  // Both at once (either may be null), for one walk of the group chain.
+  void worldPlacement(Vec3* position, Vec3* orientation) const;
   IVec3 worldPositionInt() const { return roundToInt(worldPosition()); }
   IVec3 worldOrientationInt() const { return roundToInt(worldOrientation()); }
   // A group's principal makes its group adopt the new frame afterwards.
