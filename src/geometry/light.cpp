@@ -410,7 +410,11 @@ void Light::save(FILE* f, const std::string& prefix) const {
   const std::string child = prefix + "  ";
   if (!personality.empty()) {
     fprintf(f, "%s personality\n", p);
-    fprintf(f, "%s  %s\n", p, fitText(personality).c_str());
+    // A plain name as it always was; one that would not read back as one word is quoted.
+    const std::string name = fitText(personality);
+    const bool quote =
+        name.empty() || name[0] == '"' || name.find_first_of(" \t\r\v\f") != std::string::npos;
+    fprintf(f, quote ? "%s  \"%s\"\n" : "%s  %s\n", p, name.c_str());
   }
   fprintf(f, "%s beam\n", p);
   beam->save(f, child);

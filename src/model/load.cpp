@@ -187,10 +187,11 @@ bool readDouble(Load& in, double& out) {
 }
 bool readString(Load& in, std::string& out) {
   if (!in.nextLine()) return false;
-  // A quoted value is taken whole, blanks included, up to its closing quote.
+  // A quoted value is taken whole, blanks included, up to the last quote of the line: the
+  // writer puts one string on a line and does not escape quotes inside it.
   const char* line = in.currentLine();
   while (*line == ' ' || *line == '\t') ++line;
-  const char* close = *line == '"' ? strchr(line + 1, '"') : nullptr;
+  const char* close = *line == '"' ? strrchr(line + 1, '"') : nullptr;
   if (close && in.tokenCount() > 0) {
     out.assign(line + 1, size_t(close - line - 1));
     in.state = ReadOk;

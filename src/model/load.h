@@ -102,7 +102,7 @@ constexpr size_t kMaxStringLength = 95;
 constexpr size_t kMaxLineLength = Load::kReadLimit - 2;
 
 // Scalar members: the value line after a key line. A string that opens with a quote runs to
-// the closing quote, blanks included; other strings are the first word of the line.
+// the last quote of the line, blanks included; other strings are the first word of the line.
 bool readInt(Load& in, int& out);
 bool readDouble(Load& in, double& out);
 bool readString(Load& in, std::string& out);

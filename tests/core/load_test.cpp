@@ -66,6 +66,7 @@ TEST(Load, StringValuesAndClampedNumbers) {
       {"  \"My Theatre\"\n", "My Theatre"},
       {"\" padded \" trailing\n", " padded "},
       {"\"unclosed words\n", "unclosed"},
+      {"\"M\"y Theatre\"\n", "M\"y Theatre"},
       {"Orbit575 more\n", "Orbit575"},
   };
   for (const Case& c : cases) {

@@ -304,6 +304,14 @@ TEST(Theatre, NamesWithBlanksReadBackWhole) {
   Theatre back;
   ASSERT_TRUE(loadText(back, saved));
   EXPECT_EQ(back.name, " My  Theatre ");
+  // A quote inside a name (read from a word that did not start with one) comes back too.
+  for (const char* name : {"M\"y Theatre", "a\"", "\"x"}) {
+    SCOPED_TRACE(name);
+    t.name = name;
+    Theatre again;
+    ASSERT_TRUE(loadText(again, saveText(t)));
+    EXPECT_EQ(again.name, name);
+  }
 
   // A name longer than a line can carry is cut, with a warning, rather than lost.
   test::LogCapture log;
