@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, when any is missing.
 set -euo pipefail
 pkgs=(cmake g++ ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev
-      qt6-base-dev libgl-dev xvfb xauth dbus dbus-x11 socat)
+      qt6-base-dev libgl-dev xvfb xauth dbus dbus-x11 socat clang libclang-rt-14-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
