@@ -1,0 +1,33 @@
+// The theatre file reader, and what a loaded theatre is then asked for: world placement of
+// every object, a DMX update and the build phase of a frame.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "fuzzutil.h"
+#include "model/content.h"
+#include "model/load.h"
+#include "model/objectentry.h"
+#include "model/objectlist.h"
+#include "model/theatre.h"
+#include "model/value.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  lmvfuzz::scratch();
+  std::string text(reinterpret_cast<const char*>(data), size);
+  lmv::Theatre theatre;
+  lmv::Load in;
+  if (!in.attach(fmemopen(text.data(), text.size(), "rb"))) return 0;
+  theatre.load(in);
+  const lmv::ObjectList& objects = *theatre.content->objectList;
+  for (int i = 0; i < objects.count(); ++i) {
+    const lmv::ObjectEntry* o = objects.at(i);
+    (void)o->worldPosition();
+    (void)o->worldOrientation();
+  }
+  for (size_t i = 0; i < size && i < size_t(theatre.dmxBufferSize); ++i)
+    theatre.dmxBuffer[i] = data[i];
+  theatre.valueList.update();
+  theatre.buildPhase();
+  return 0;
+}
