@@ -346,13 +346,9 @@ std::string cardFolder(const SettingsStore& store, const std::string& program) {
   return folder + "DMXCard/";
 }
 
-// Runs the frames of the DMX step of the chosen source on the real clock, its messages on
-// standard error as they happen. A source that cannot be opened ends the run with exit 1.
+// Runs the frames of the DMX step of the chosen source on the real clock (its messages reach
+// standard error through the log). A source that cannot be opened ends the run with exit 1.
 int runSource(const Options& o, const ProgramFolders& folders) {
-  setStatusSink([](const char* text) { fprintf(stderr, "lmvbatch: %s\n", text); });
-  struct SinkOff {
-    ~SinkOff() { setStatusSink(nullptr); }
-  } sinkOff;
   FileSettings store(defaultSettingsPath());
   int32_t delay = 100;
   store.readInt(kSettingsKey, "RenderDelay", delay);
