@@ -1,7 +1,9 @@
 // The theatre file reader, and what a loaded theatre is then asked for: world placement of
 // every object, a DMX update and the build phase of a frame.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "fuzzutil.h"
@@ -25,8 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)o->worldPosition();
     (void)o->worldOrientation();
   }
-  for (size_t i = 0; i < size && i < size_t(theatre.dmxBufferSize); ++i)
-    theatre.dmxBuffer[i] = data[i];
+  theatre.dmxBuffer.write(0, std::span(data, std::min(size, size_t(theatre.dmxBuffer.size()))));
   theatre.valueList.update();
   theatre.buildPhase();
   return 0;
