@@ -1,5 +1,6 @@
 #include "model/theatre.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -47,9 +48,13 @@ void completeViewsForBox(Theatre& t) {
 }
 
 int versionNumber(const std::string& text) {
-  int major = 0, minor = 0;
-  sscanf(text.c_str(), "%d.%d", &major, &minor);
-  return major * 1000 + minor;
+  long long major = 0, minor = 0;
+  sscanf(text.c_str(), "%lld.%lld", &major, &minor);
+  // Held within int: a version text from a damaged file must not overflow the number.
+  const long long limit = 2147483647LL;
+  major = std::clamp(major, -limit / 1000, limit / 1000);
+  minor = std::clamp(minor, -limit / 2, limit / 2);
+  return int(std::clamp(major * 1000 + minor, -limit, limit));
 }
 }  // namespace
 

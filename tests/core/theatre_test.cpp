@@ -98,7 +98,9 @@ TEST(Theatre, HeaderVersionCheck) {
                {"7.20", 7020, false},
                {"7.3", 7003, false},
                {"7.2", 7002, false},
-               {"8.0", 8000, true}};
+               {"8.0", 8000, true},
+               {"7000000.0", 2147483000, true},  // held within int, not overflowed
+               {"-99999999999.5", -2147483000 + 5, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
     test::LogCapture log;
