@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -14,7 +15,8 @@ bool parseInt(const std::string& word, long lo, long hi, int& out) {
   char* end = nullptr;
   errno = 0;
   long v = strtol(word.c_str(), &end, 10);
-  if (errno || *end || v < lo || v > hi) return false;
+  // The whole word: a NUL inside the line must not end the number early.
+  if (errno || end != word.c_str() + word.size() || v < lo || v > hi) return false;
   out = int(v);
   return true;
 }
@@ -49,6 +51,13 @@ LevelsResult parseLevels(const std::string& text) {
 }
 
 LevelsResult readLevelsFile(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    LevelsResult r;
+    r.ok = false;
+    r.error = "cannot read " + path + ": it is a folder";
+    return r;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     LevelsResult r;

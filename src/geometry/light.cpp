@@ -392,9 +392,12 @@ bool Light::loadExtraKey(Load& in) {
     tilt->load(in);
   } else if (in.isKey("personality")) {
     std::string name;
-    if (readString(in, name) && !bindPersonality(name, false))
+    if (readString(in, name) && !bindPersonality(name, false)) {
+      // The name stays, so that a save does not lose what a library with it would give back.
       logWarning("Personality \"%s\" is not in the fixture index; the light keeps its decoding",
                  name.c_str());
+      personality = name;
+    }
   } else {
     return false;
   }
@@ -407,7 +410,11 @@ void Light::save(FILE* f, const std::string& prefix) const {
   const std::string child = prefix + "  ";
   if (!personality.empty()) {
     fprintf(f, "%s personality\n", p);
-    fprintf(f, "%s  %s\n", p, personality.c_str());
+    // A plain name as it always was; one that would not read back as one word is quoted.
+    const std::string name = fitText(personality);
+    const bool quote =
+        name.empty() || name[0] == '"' || name.find_first_of(" \t\r\v\f") != std::string::npos;
+    fprintf(f, quote ? "%s  \"%s\"\n" : "%s  %s\n", p, name.c_str());
   }
   fprintf(f, "%s beam\n", p);
   beam->save(f, child);

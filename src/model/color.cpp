@@ -1,5 +1,8 @@
 #include "model/color.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "model/colorlookup.h"
 #include "model/load.h"
 #include "model/value.h"
@@ -125,6 +128,18 @@ void Color::save(FILE* f, const std::string& prefix) const {
     fprintf(f, "%s filter %d\n", p, int(j));
     filters[j]->save(f, child);
   }
+}
+
+std::string Color::text() const {
+  char* buf = nullptr;
+  size_t n = 0;
+  FILE* f = open_memstream(&buf, &n);
+  if (!f) return std::string();
+  save(f, "");
+  fclose(f);
+  std::string out(buf ? buf : "", n);
+  free(buf);
+  return out;
 }
 
 }  // namespace lmv

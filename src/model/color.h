@@ -38,6 +38,9 @@ class Color : public AllocCounter {
 
   void load(Load& in);
   void save(FILE* f, const std::string& prefix) const;
+  // The section as save writes it without a prefix: two colours that give the same text are
+  // the same to a file.
+  std::string text() const;
 
  private:
   ValueList& list;

@@ -56,7 +56,7 @@ bool EditSession::isKnown(const ObjectEntry* object) const {
 
 ObjectEntry* EditSession::picked() {
   // An undo or a deletion may have taken the object out of the theatre since it was picked.
-  if (pickedObject && !isKnown(pickedObject)) {
+  if (pickedObject && (!isKnown(pickedObject) || pickedObject->identity != pickedIdentity)) {
     pickedObject = nullptr;
     pickIndex = -1;
     pickPane = -1;
@@ -66,6 +66,7 @@ ObjectEntry* EditSession::picked() {
 
 int EditSession::adoptSelection(ObjectEntry* selected) {
   pickedObject = selected;
+  pickedIdentity = selected ? selected->identity : 0;
   pickIndex = list.selectedIndex;
   pickPane = list.pickPane;
   return pickedObject ? 1 : 0;
@@ -110,6 +111,7 @@ void EditSession::select(ObjectEntry* object) {
     list.clearSelection();
     list.changed = 1;
     pickedObject = object;
+    pickedIdentity = object->identity;
     pickIndex = -1;
     pickPane = -1;
   }

@@ -7,6 +7,7 @@
 // default objects) and is dropped as soon as it is no longer one of them. Pane points are
 // pixels of the panes as last fitted. Every edit goes through the objects' own operations, so
 // it lands in whatever undo step the caller opened; nothing here throws or logs.
+#include <cstdint>
 #include <vector>
 
 #include "geometry/vector3.h"
@@ -39,7 +40,8 @@ class EditSession : public AllocCounter {
   EditSession& operator=(const EditSession&) = delete;
 
   ObjectEntry* pickedObject = nullptr;
-  int pickIndex = -1;  // the list's selectedIndex at the pick
+  uint64_t pickedIdentity = 0;  // the picked object's identity, so a reused address is not it
+  int pickIndex = -1;           // the list's selectedIndex at the pick
   int pickPane = -1;
   double dragDepth = 0;  // camera-space z in the pick pane's view
   int dragStartPoints[4][2] = {};

@@ -1,6 +1,7 @@
 #include "model/group.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "base/runlog.h"
 #include "model/coordinates.h"
@@ -18,7 +19,8 @@ Group::Group(ObjectList& l) : ObjectEntry(l, "Group") {
 }
 
 Group::~Group() {
-  while (!memberList.empty()) leave(memberList.front(), false);
+  // The last member first: each leaves from the end of the list, so the whole is linear.
+  while (!memberList.empty()) leave(memberList.back(), false);
 }
 
 int Group::containsType(char letter) const {
@@ -70,9 +72,10 @@ void Group::linkMember(ObjectEntry* object) {
 }
 
 void Group::unlinkMember(ObjectEntry* object) {
-  auto it = std::find(memberList.begin(), memberList.end(), object);
-  if (it == memberList.end()) return;
-  memberList.erase(it);
+  // Searched from the end, where teardown takes its members.
+  auto it = std::find(memberList.rbegin(), memberList.rend(), object);
+  if (it == memberList.rend()) return;
+  memberList.erase(std::next(it).base());
   if (object->parentGroup == this) object->parentGroup = nullptr;
   if (principal == object) principal = nullptr;
   if (hitMember == object) hitMember = nullptr;
@@ -119,7 +122,7 @@ void Group::removeMember(ObjectEntry* object) {
 }
 
 void Group::leave(ObjectEntry* object, bool record) {
-  if (std::find(memberList.begin(), memberList.end(), object) == memberList.end()) {
+  if (std::find(memberList.rbegin(), memberList.rend(), object) == memberList.rend()) {
     if (object->parentGroup == this) object->parentGroup = nullptr;
     return;
   }
@@ -246,11 +249,25 @@ void Group::save(FILE* f, const std::string& prefix) const {
   posn->save(f, child);
   fprintf(f, "%s orient\n", p);
   orient->save(f, child);
-  fprintf(f, "%s list\n", p);
-  fprintf(f, "%s ", p);
-  for (const ObjectEntry* m : memberList) fprintf(f, " %d", m->listIndex);
-  if (memberList.empty()) fprintf(f, " -1");
-  fprintf(f, "\n");
+  // A long member list goes on several "list" lines, each short enough for the reader; every
+  // "list" line adds its members.
+  std::string line;
+  int onLine = 0;
+  auto flush = [&] {
+    fprintf(f, "%s list\n%s %s\n", p, p, line.c_str());
+    line.clear();
+    onLine = 0;
+  };
+  for (const ObjectEntry* m : memberList) {
+    std::string index = " " + std::to_string(m->listIndex);
+    if (onLine > 0 && (prefix.size() + 1 + line.size() + index.size() > kMaxLineLength ||
+                       onLine == Load::kMaxTokens))
+      flush();
+    line += index;
+    ++onLine;
+  }
+  if (memberList.empty()) line = " -1";
+  flush();
   if (locked) fprintf(f, "%s locked\n", p);
   if (principal) fprintf(f, "%s principal\n%s  %d\n", p, p, principal->listIndex);
 }

@@ -1,5 +1,10 @@
 #include "model/load.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -31,7 +36,9 @@ std::unique_ptr<AtomicFile> openLoggedAtomic(const std::string& path) {
     logError("Failed to open file: %s", path.c_str());
     return nullptr;
   }
+  const int reason = errno;
   logStatus("Writing file: %s", path.c_str());
+  errno = reason;  // the caller reports why the file could not be made
   if (!f->stream()) return nullptr;
   return f;
 }
@@ -134,7 +141,18 @@ bool Load::intAt(int i, int& out) {
     state = ReadError;
     return false;
   }
-  sscanf(tokenBuf[i], "%d", &out);
+  // As "%d" reads, but a number beyond int is held at its limit instead of overflowing.
+  char* end = nullptr;
+  errno = 0;
+  long long v = strtoll(tokenBuf[i], &end, 10);
+  if (end != tokenBuf[i]) {
+    if (v > INT_MAX || v < INT_MIN || errno == ERANGE) {
+      int held = v > 0 ? INT_MAX : INT_MIN;
+      logWarning("Number %s is out of range; %d is used", tokenBuf[i], held);
+      v = held;
+    }
+    out = int(v);
+  }
   state = ReadOk;
   return true;
 }
@@ -145,7 +163,14 @@ bool Load::doubleAt(int i, double& out) {
     state = ReadError;
     return false;
   }
-  sscanf(tokenBuf[i], "%lf", &out);
+  double v = 0;
+  if (sscanf(tokenBuf[i], "%lf", &v) == 1) {
+    // Kept finite and small enough that "%lf" writes it back on a line the reader takes.
+    double held = std::isnan(v) ? 0.0 : std::clamp(v, -kMaxMagnitude, kMaxMagnitude);
+    if (held != v || std::isnan(v))
+      logWarning("Number %s is out of range; %lf is used", tokenBuf[i], held);
+    out = held;
+  }
   state = ReadOk;
   return true;
 }
@@ -161,8 +186,57 @@ bool readDouble(Load& in, double& out) {
   return in.nextLine() && in.doubleAt(0, out);
 }
 bool readString(Load& in, std::string& out) {
-  return in.nextLine() && in.stringAt(0, out);
+  if (!in.nextLine()) return false;
+  // A quoted value is taken whole, blanks included, up to the last quote of the line: the
+  // writer puts one string on a line and does not escape quotes inside it.
+  const char* line = in.currentLine();
+  while (*line == ' ' || *line == '\t') ++line;
+  const char* close = *line == '"' ? strrchr(line + 1, '"') : nullptr;
+  if (close && in.tokenCount() > 0) {
+    out.assign(line + 1, size_t(close - line - 1));
+    in.state = ReadOk;
+  } else if (!in.stringAt(0, out)) {
+    return false;
+  }
+  if (out.size() > kMaxStringLength) {
+    logWarning("Text \"%.40s...\" is too long; its first %d characters are kept", out.c_str(),
+               int(kMaxStringLength));
+    out.resize(kMaxStringLength);
+  }
+  return true;
 }
+std::string fitText(const std::string& text) {
+  if (text.size() <= kMaxStringLength) return text;
+  logWarning("Text \"%.40s...\" is too long; its first %d characters are written", text.c_str(),
+             int(kMaxStringLength));
+  return text.substr(0, kMaxStringLength);
+}
+
+bool writeReadableLines(FILE* out, const std::string& text, int* badLine) {
+  size_t at = 0;
+  int number = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    ++number;
+    size_t start = at;
+    if (end - start > kMaxLineLength) {
+      start = text.find_first_not_of(' ', at);
+      if (start > end) start = end;
+      if (end - start > kMaxLineLength) {
+        if (badLine) *badLine = number;
+        return false;
+      }
+      // Only as much indentation as needed goes, so the line keeps its place by eye.
+      start = end - kMaxLineLength;
+    }
+    if (fwrite(text.data() + start, 1, end - start, out) != end - start) return false;
+    if (end < text.size() && fputc('\n', out) == EOF) return false;
+    at = end + 1;
+  }
+  return true;
+}
+
 void skipValueLine(Load& in) {
   in.nextLine();
 }

@@ -93,10 +93,25 @@ void readSection(Load& in, const char* typeWord, std::initializer_list<const cha
   if (in.state > ReadEnd) in.pushBack();
 }
 
-// Scalar members: the value line after a key line.
+// Reals read from a file are held within this magnitude (non-finite ones become 0, with a
+// warning), so that "%lf" writes every number back in at most 17 characters.
+constexpr double kMaxMagnitude = 1e8;
+// Longest text value kept: written between quotes it still fits on a line the reader takes.
+constexpr size_t kMaxStringLength = 95;
+// Longest line (without its "\n") that the reader takes whole.
+constexpr size_t kMaxLineLength = Load::kReadLimit - 2;
+
+// Scalar members: the value line after a key line. A string that opens with a quote runs to
+// the last quote of the line, blanks included; other strings are the first word of the line.
 bool readInt(Load& in, int& out);
 bool readDouble(Load& in, double& out);
 bool readString(Load& in, std::string& out);
+// The text as it can be written: cut to kMaxStringLength, with a warning, when longer.
+std::string fitText(const std::string& text);
+// Copies a whole written file to out, taking indentation off any line too long for the reader
+// (indentation means nothing to it). False, with the 1-based number of the first line that
+// would still not fit in *badLine, when no such line can be written; out then holds only part.
+bool writeReadableLines(FILE* out, const std::string& text, int* badLine);
 // A retired member: its value line is skipped.
 void skipValueLine(Load& in);
 

@@ -1,5 +1,7 @@
 #include "model/objectentry.h"
 
+#include <vector>
+
 #include "geometry/transformation.h"
 #include "model/coordinates.h"
 #include "model/globals.h"
@@ -40,6 +42,11 @@ bool isInside(const Group* group, const ObjectEntry* object) {
   for (const Group* g = object->parentGroup; g; g = g->parentGroup)
     if (g == group) return true;
   return false;
+}
+
+uint64_t ObjectEntry::nextIdentity() {
+  static uint64_t next = 0;
+  return ++next;
 }
 
 ObjectEntry::ObjectEntry(ObjectList& l, const char* className) : AllocCounter(className), list(l) {
@@ -98,16 +105,46 @@ void ObjectEntry::readDmxBase(Load& in) {
   list.values().loadingDmxBase = base;
 }
 
+// The world placement walks the group chain once, from the outermost group down, carrying
+// position and orientation together: linear in the depth, where asking each parent for both
+// again would grow with its square at every level. The operations and their order are those
+// of one level at a time, so the results are the same to the last bit.
+void ObjectEntry::worldPlacement(Vec3* position, Vec3* orientation) const {
+  const ObjectEntry* chain[64];
+  std::vector<const ObjectEntry*> deep;
+  size_t depth = 0;
+  for (const ObjectEntry* o = this; o; o = o->parentGroup) {
+    if (depth < 64)
+      chain[depth] = o;
+    else
+      deep.push_back(o);
+    ++depth;
+  }
+  auto at = [&](size_t i) { return i < 64 ? chain[i] : deep[i - 64]; };
+  const ObjectEntry* root = at(depth - 1);
+  Vec3 p = read(*root->posn);
+  Vec3 a = read(*root->orient);
+  for (size_t i = depth - 1; i-- > 0;) {
+    const ObjectEntry* o = at(i);
+    if (position) p = p + frameTurn(a).apply(read(*o->posn));
+    a = composeOrientation(read(*o->orient), a);
+  }
+  if (position) *position = p;
+  if (orientation) *orientation = a;
+}
+
 Vec3 ObjectEntry::worldPosition() const {
-  Vec3 p = read(*posn);
-  if (!parentGroup) return p;
-  return parentGroup->worldPosition() + frameTurn(parentGroup->worldOrientation()).apply(p);
+  if (!parentGroup) return read(*posn);
+  Vec3 p;
+  worldPlacement(&p, nullptr);
+  return p;
 }
 
 Vec3 ObjectEntry::worldOrientation() const {
-  Vec3 a = read(*orient);
-  if (!parentGroup) return a;
-  return composeOrientation(a, parentGroup->worldOrientation());
+  if (!parentGroup) return read(*orient);
+  Vec3 a;
+  worldPlacement(nullptr, &a);
+  return a;
 }
 
 void ObjectEntry::placeWorldPosition(const Vec3& p) {

@@ -8,6 +8,7 @@
 // Ownership: while linked, an object belongs to its ObjectList; while unlinked it belongs to
 // the undo action that took it out (see objectactions.h). Destructors never touch the list:
 // at teardown the list is gone before the undo history destroys what it still owns.
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -68,6 +69,10 @@ class ObjectEntry : public AllocCounter {
   int locked = 0;
   int marked = 0;
   bool linked = false;  // in the object list (kept by the list)
+  // Never given twice in a run: tells this object from a later one at the same address.
+  const uint64_t identity = nextIdentity();
+
+  static uint64_t nextIdentity();
 
   // Real objects have a body: everything but plain entries and groups.
   bool isReal() const { return typeLetter != 'o' && typeLetter != 'g'; }
@@ -76,6 +81,8 @@ class ObjectEntry : public AllocCounter {
   // World placement, composed up through the groups.
   Vec3 worldPosition() const;
   Vec3 worldOrientation() const;
+  // Both at once (either may be null), for one walk of the group chain.
+  void worldPlacement(Vec3* position, Vec3* orientation) const;
   IVec3 worldPositionInt() const { return roundToInt(worldPosition()); }
   IVec3 worldOrientationInt() const { return roundToInt(worldOrientation()); }
   // A group's principal makes its group adopt the new frame afterwards.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "base/runlog.h"
 #include "geometry/mhlight.h"
@@ -56,18 +57,16 @@ ObjectList::ObjectList(Theatre& t, const GoboList* goboList, FixtureList* fixtur
 
 ObjectList::~ObjectList() {
   // Outermost groups first (each dissolves, so its members become outermost), then the rest
-  // in list order, then the defaults.
+  // in list order, then the defaults. Each pass takes every group that is outermost at its
+  // start, in list order, so the work grows with the objects times the nesting depth, not
+  // with the square of the objects.
   for (bool found = true; found;) {
-    found = false;
-    for (size_t i = 0; i < list.size(); ++i) {
-      if (list[i]->asGroup() && !list[i]->parentGroup) {
-        std::unique_ptr<ObjectEntry> group = std::move(list[i]);
-        list.erase(list.begin() + std::ptrdiff_t(i));
-        group.reset();
-        found = true;
-        break;
-      }
-    }
+    std::vector<std::unique_ptr<ObjectEntry>> outermost, rest;
+    for (auto& o : list)
+      (o->asGroup() && !o->parentGroup ? outermost : rest).push_back(std::move(o));
+    list = std::move(rest);
+    found = !outermost.empty();
+    for (auto& group : outermost) group.reset();
   }
   for (auto& o : list) o.reset();
   list.clear();

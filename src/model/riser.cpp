@@ -9,6 +9,7 @@
 #include "geometry/shapes.h"
 #include "geometry/transformation.h"
 #include "model/color.h"
+#include "model/colorlookup.h"
 #include "model/coordinates.h"
 #include "model/load.h"
 #include "model/objectlist.h"
@@ -256,6 +257,25 @@ void Riser::load(Load& in) {
   if (in.state > ReadEnd) in.pushBack();
 }
 
+namespace {
+
+// The text of a face colour nobody has set; it depends only on the size of the colour table
+// its filter indexes, so it is made once per size.
+const std::string& untouchedFaceText(ValueList& values) {
+  static std::string text;
+  static int madeFor = -2;
+  const ColorLookup* table = colorLookup();
+  const int count = table ? table->colorCount() : -1;
+  if (madeFor != count) {
+    Color fresh(values);
+    text = fresh.text();
+    madeFor = count;
+  }
+  return text;
+}
+
+}  // namespace
+
 void Riser::save(FILE* f, const std::string& prefix) const {
   const char* p = prefix.c_str();
   const std::string child = prefix + "  ";
@@ -270,6 +290,12 @@ void Riser::save(FILE* f, const std::string& prefix) const {
   size->save(f, child);
   fprintf(f, "%s orient\n", p);
   orient->save(f, child);
+  // Face colours only when set, so that files without them stay as they are.
+  for (size_t i = 0; i < faceColors.size(); ++i) {
+    if (faceColors[i]->text() == untouchedFaceText(list.values())) continue;
+    fprintf(f, "%s color %d\n", p, int(i));
+    faceColors[i]->save(f, child);
+  }
   fprintf(f, "%s autoButt\n", p);
   autoButt->save(f, child);
   if (locked) fprintf(f, "%s locked\n", p);

@@ -1,7 +1,11 @@
 #include "model/theatre.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "base/runlog.h"
 #include "geometry/draw.h"
@@ -44,9 +48,13 @@ void completeViewsForBox(Theatre& t) {
 }
 
 int versionNumber(const std::string& text) {
-  int major = 0, minor = 0;
-  sscanf(text.c_str(), "%d.%d", &major, &minor);
-  return major * 1000 + minor;
+  long long major = 0, minor = 0;
+  sscanf(text.c_str(), "%lld.%lld", &major, &minor);
+  // Held within int: a version text from a damaged file must not overflow the number.
+  const long long limit = 2147483647LL;
+  major = std::clamp(major, -limit / 1000, limit / 1000);
+  minor = std::clamp(minor, -limit / 2, limit / 2);
+  return int(std::clamp(major * 1000 + minor, -limit, limit));
 }
 }  // namespace
 
@@ -193,8 +201,15 @@ void Theatre::load(Load& in) {
 
 bool Theatre::save(const std::string& path) {
   auto out = openLoggedAtomic(path);
-  if (!out) return false;
-  FILE* f = out->stream();
+  if (!out) {
+    logError("Could not write file: %s: %s", path.c_str(), strerror(errno));
+    return false;
+  }
+  // Written to memory first, so that no line goes out that the reader could not take back.
+  char* text = nullptr;
+  size_t length = 0;
+  FILE* f = open_memstream(&text, &length);
+  if (!f) return false;
   busy = 1;
   fprintf(f, "Header\n");
   fprintf(f, " softwareVersion\n");
@@ -203,7 +218,7 @@ bool Theatre::save(const std::string& path) {
   fprintf(f, "  0.0\n");
   fprintf(f, "Theatre\n");
   fprintf(f, " name\n");
-  fprintf(f, "  \"%s\"\n", name.c_str());
+  fprintf(f, "  \"%s\"\n", fitText(name).c_str());
   fprintf(f, " globals\n");
   globals->save(f, "  ");
   fprintf(f, " walls\n");
@@ -213,8 +228,20 @@ bool Theatre::save(const std::string& path) {
   fprintf(f, " viewList\n");
   viewList->save(f, "  ");
   busy = 0;
+  const bool complete = fclose(f) == 0 && text;
+  const std::string written = complete ? std::string(text, length) : std::string();
+  free(text);
+  int badLine = 0;
+  if (!complete || !writeReadableLines(out->stream(), written, &badLine)) {
+    if (badLine > 0)
+      logError("Could not write file: %s: line %d would be too long to read back", path.c_str(),
+               badLine);
+    else
+      logError("Could not write file: %s", path.c_str());
+    return false;
+  }
   if (!out->commit()) {
-    logError("Could not write file: %s", path.c_str());
+    logError("Could not write file: %s: %s", path.c_str(), strerror(errno));
     return false;
   }
   modificationCount = 0;

@@ -1,8 +1,10 @@
 #include "model/value.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
+#include "base/runlog.h"
 #include "model/load.h"
 #include "platform/clock.h"
 
@@ -69,12 +71,26 @@ int DmxSpec::start() const {
 
 void DmxSpec::rebase() {
   if (specBase < 0) return;
-  int target = specOffset < 65536 ? specBase + specOffset : specOffset - 65536;
-  int delta = target - lowestChannel();
-  int n = channelCount < 0 ? 0 : (channelCount > 4 ? 4 : channelCount);
-  for (int i = 0; i < n; ++i) channels[i] += delta;
+  // Wide arithmetic: a base near the top of int must not wrap the channels around.
+  const int64_t target =
+      specOffset < 65536 ? int64_t(specBase) + specOffset : int64_t(specOffset) - 65536;
+  const int64_t delta = target - lowestChannel();
+  const int n = channelCount < 0 ? 0 : (channelCount > 4 ? 4 : channelCount);
+  auto fits = [&](int channel) {
+    const int64_t moved = channel + delta;
+    return moved >= INT32_MIN && moved <= INT32_MAX;
+  };
+  bool ok = true;
+  for (int i = 0; i < n; ++i) ok = ok && fits(channels[i]);
+  for (const Range& r : ranges) ok = ok && (r.selectChannel < 0 || fits(r.selectChannel));
+  if (!ok) {
+    logWarning("DMX base %d with offset %d is beyond the last channel; the patch is refused",
+               specBase, specOffset);
+    return;
+  }
+  for (int i = 0; i < n; ++i) channels[i] = int(channels[i] + delta);
   for (Range& r : ranges)
-    if (r.selectChannel >= 0) r.selectChannel += delta;
+    if (r.selectChannel >= 0) r.selectChannel = int(r.selectChannel + delta);
 }
 
 void DmxSpec::setBase(int base) {
@@ -526,9 +542,24 @@ void Value::load(Load& in) {
         readInt(in, dmxEnabled);
         if (list) list->dmxSwitchChanged();
         break;
-      case 2:
-        specs.specFor(-1, 1, nullptr, -1, 1, 0)->load(in);
+      case 2: {
+        // A spec whose section lacks its mode keeps mode -1; the next one must not land on it.
+        DmxSpec* spec = specs.firstOfMode(-1);
+        if (spec) {
+          spec = specs.append();
+          spec->beginEdit();
+          spec->mode = -1;
+          spec->channelCount = 1;
+          spec->mask = -1;
+          spec->bigEndian = 1;
+          spec->isSigned = 0;
+          spec->endEdit();
+        } else {
+          spec = specs.specFor(-1, 1, nullptr, -1, 1, 0);
+        }
+        spec->load(in);
         break;
+      }
     }
   });
 }

@@ -154,7 +154,7 @@ void ViewEntry::save(FILE* f, const std::string& prefix) const {
   fprintf(f, "%s orient\n", p);
   orient->save(f, child);
   fprintf(f, "%s name\n", p);
-  fprintf(f, "%s  \"%s\"\n", p, name.c_str());
+  fprintf(f, "%s  \"%s\"\n", p, fitText(name).c_str());
 }
 
 }  // namespace lmv

@@ -1,5 +1,8 @@
 #include "model/walls.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "geometry/represent.h"
 #include "geometry/shapes.h"
 #include "model/color.h"
@@ -12,6 +15,19 @@
 namespace lmv {
 
 namespace {
+// A value's section as save writes it without a prefix.
+std::string valueText(const Value& v) {
+  char* buf = nullptr;
+  size_t n = 0;
+  FILE* f = open_memstream(&buf, &n);
+  if (!f) return std::string();
+  v.save(f, "");
+  fclose(f);
+  std::string out(buf ? buf : "", n);
+  free(buf);
+  return out;
+}
+
 const int kFaceColors[6][3] = {{100, 100, 100}, {80, 80, 80},    {110, 100, 100},
                                {100, 110, 100}, {100, 100, 110}, {110, 100, 110}};
 }  // namespace
@@ -26,6 +42,9 @@ Walls::Walls(ValueList& l) : AllocCounter("Walls"), list(l) {
   gridFrequency = list.newValue();
   gridFrequency->setValue(25);
   for (auto& c : gridColor) c = std::make_unique<Color>(list);
+  defaultGridFrequency = valueText(*gridFrequency);
+  for (size_t i = 0; i < 6; ++i) defaultBackColor[i] = backColor[i]->text();
+  defaultGridColor = gridColor[0]->text();
 }
 
 Walls::~Walls() {
@@ -104,7 +123,24 @@ void Walls::load(Load& in) {
 void Walls::save(FILE* f, const std::string& prefix) const {
   fprintf(f, "%sWalls\n", prefix.c_str());
   fprintf(f, "%s size\n", prefix.c_str());
-  size->save(f, prefix + "  ");
+  const std::string child = prefix + "  ";
+  size->save(f, child);
+  // The rest only where it differs from the defaults, so that files without it stay as they
+  // are, and what the theatre properties set is not lost.
+  if (valueText(*gridFrequency) != defaultGridFrequency) {
+    fprintf(f, "%s gridFrequency\n", prefix.c_str());
+    gridFrequency->save(f, child);
+  }
+  for (size_t i = 0; i < 6; ++i) {
+    if (backColor[i]->text() == defaultBackColor[i]) continue;
+    fprintf(f, "%s backColor %d\n", prefix.c_str(), int(i));
+    backColor[i]->save(f, child);
+  }
+  for (size_t i = 0; i < 6; ++i) {
+    if (gridColor[i]->text() == defaultGridColor) continue;
+    fprintf(f, "%s gridColor %d\n", prefix.c_str(), int(i));
+    gridColor[i]->save(f, child);
+  }
 }
 
 }  // namespace lmv

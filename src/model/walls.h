@@ -54,6 +54,12 @@ class Walls : public AllocCounter {
 
  private:
   ValueList& list;
+
+ private:
+  // The default members as written, to write only what differs from them.
+  std::string defaultGridFrequency;
+  std::array<std::string, 6> defaultBackColor;
+  std::string defaultGridColor;
 };
 
 }  // namespace lmv

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 namespace lmv {
@@ -42,39 +43,135 @@ std::vector<std::string> listFiles(const std::string& folder, const std::string&
   return names;
 }
 
+namespace {
+
+// "/dev/stdout", "/dev/fd/N", "/proc/self/fd/N": the open descriptor the name stands for, else
+// -1. Such a name is written through a copy of that descriptor, so a shell's redirection
+// (a pipe, a terminal, a file opened for appending) is honoured as it stands.
+int namedDescriptor(const std::string& path) {
+  if (path == "/dev/stdout") return 1;
+  if (path == "/dev/stderr") return 2;
+  for (std::string prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (path.size() <= prefix.size() || path.size() > prefix.size() + 6 ||
+        path.compare(0, prefix.size(), prefix) != 0)
+      continue;
+    int n = 0;
+    for (size_t i = prefix.size(); i < path.size(); ++i) {
+      if (path[i] < '0' || path[i] > '9') return -1;
+      n = n * 10 + (path[i] - '0');
+    }
+    return n;
+  }
+  return -1;
+}
+
+std::string folderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The name a write through path finally reaches: symbolic links are followed one by one (a
+// relative link counts from its own folder) until a name that is no link, a link that
+// dangles (its target is then created) or a descriptor name. Empty, with errno, on a loop.
+std::string followLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    if (namedDescriptor(path) >= 0) return path;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::vector<char> buf(size_t(st.st_size > 0 ? st.st_size : 255) + 2);
+    ssize_t n = readlink(path.c_str(), buf.data(), buf.size());
+    if (n <= 0 || size_t(n) >= buf.size()) return path;
+    std::string to(buf.data(), size_t(n));
+    path = to[0] == '/' ? to : folderOf(path) + to;
+  }
+  errno = ELOOP;
+  return std::string();
+}
+
+mode_t currentUmask() {
+  mode_t mask = umask(022);
+  umask(mask);
+  return mask;
+}
+
+}  // namespace
+
 AtomicFile::AtomicFile(std::string path) : target(std::move(path)) {
-  std::string pattern = target + ".tmpXXXXXX";
-  int fd = mkstemp(pattern.data());
+  std::string real = followLinks(target);
+  if (real.empty()) return;
+  int fd = -1;
+  if (int named = namedDescriptor(real); named >= 0) {
+    fd = fcntl(named, F_DUPFD_CLOEXEC, 3);
+    writesDirect = true;
+  } else {
+    struct stat st;
+    if (stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      errno = EISDIR;
+      return;
+    }
+    if (stat(real.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      // A pipe or device cannot be replaced, and replacing it would break whoever uses it.
+      fd = open(real.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+      writesDirect = true;
+    } else {
+      target = real;
+      // In the target's own folder, so that the rename stays on one file system; the name
+      // is cut so that a long target name still leaves room for the suffix.
+      std::string base = target.substr(folderOf(target).size());
+      std::string pattern = folderOf(target) + base.substr(0, 200) + ".tmpXXXXXX";
+      fd = mkostemp(pattern.data(), O_CLOEXEC);
+      if (fd >= 0) temp = pattern;
+    }
+  }
   if (fd < 0) return;
-  temp = pattern;
   file = fdopen(fd, "wb");
   if (!file) {
+    int saved = errno;
     close(fd);
-    unlink(temp.c_str());
+    if (!temp.empty()) unlink(temp.c_str());
     temp.clear();
+    errno = saved;
   }
 }
 
 AtomicFile::~AtomicFile() {
+  int saved = errno;
   if (file) fclose(file);
   if (!temp.empty()) unlink(temp.c_str());
+  errno = saved;
 }
 
 bool AtomicFile::commit() {
   if (!file) return false;
-  bool ok = fflush(file) == 0 && !ferror(file) && fsync(fileno(file)) == 0;
-  ok = (fclose(file) == 0) && ok;
-  file = nullptr;
-  if (ok) {
-    // Keep the permissions a user gave the file being replaced.
+  bool ok = fflush(file) == 0 && !ferror(file);
+  int saved = errno;
+  if (ok && !writesDirect) {
+    ok = fsync(fileno(file)) == 0;
+    saved = errno;
+    // Keep the owner and permissions a user gave the file being replaced; a new file gets
+    // what the umask allows, as any other program's file would.
     struct stat st;
-    if (stat(target.c_str(), &st) == 0)
-      chmod(temp.c_str(), st.st_mode & 07777);
-    else
-      chmod(temp.c_str(), 0644);
-    ok = rename(temp.c_str(), target.c_str()) == 0;
+    int fd = fileno(file);
+    if (stat(target.c_str(), &st) == 0) {
+      if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+        // Only the owner's own files can be given away; the copy then stays ours.
+      }
+      fchmod(fd, st.st_mode & 07777);
+    } else {
+      fchmod(fd, 0666 & ~currentUmask());
+    }
+  }
+  if (fclose(file) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  file = nullptr;
+  if (ok && !writesDirect && rename(temp.c_str(), target.c_str()) != 0) {
+    ok = false;
+    saved = errno;
   }
   if (ok) temp.clear();
+  errno = saved;
   return ok;
 }
 

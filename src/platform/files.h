@@ -20,7 +20,11 @@ std::vector<std::string> listFiles(const std::string& folder, const std::string&
 
 // Writes go to a temporary file beside the target; commit() renames it over the target, so
 // a crash or failure never leaves a half-written file. Without commit() the temporary file
-// is removed.
+// is removed. A symbolic link is followed: its final target is replaced (the temporary file
+// sits in that target's folder) and the link stays. A target that is no regular file (a
+// FIFO, a terminal or other device, /dev/stdout and the /dev/fd names) is written directly,
+// since it cannot be replaced; that write cannot be taken back. A replaced file keeps its
+// permissions (and, where allowed, its owner). On failure errno tells why.
 class AtomicFile {
  public:
   explicit AtomicFile(std::string path);
@@ -28,15 +32,18 @@ class AtomicFile {
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // The stream to write, or nullptr when the temporary file could not be created.
+  // The stream to write, or nullptr when the file could not be created.
   FILE* stream() const { return file; }
-  // Flushes, closes and renames; false (and the target untouched) on any failure.
+  // Flushes, closes and renames; false (and a replaceable target untouched) on any failure.
   bool commit();
+  // Whether writes go straight to the target (a pipe or device) rather than to a copy.
+  bool direct() const { return writesDirect; }
 
  private:
   std::string target;
   std::string temp;
   FILE* file = nullptr;
+  bool writesDirect = false;
 };
 
 }  // namespace lmv

@@ -42,6 +42,15 @@ PatchColumns patchColumns(const ObjectEntry& o) {
   if (b < 0) return c;
   const int64_t u = b / 512;
   const int64_t start = b - 512 * u + 1;
+  // The report names universes by the letters A to Z; a patch beyond them cannot be written
+  // into a row that reads back, so the row goes out unpatched.
+  if (u > 'Z' - 'A') {
+    logWarning(
+        "Object with handle %d is patched at channel %lld, beyond universe Z of the "
+        "report; its row is written unpatched",
+        o.fixtureHandle, static_cast<long long>(b + 1));
+    return c;
+  }
   c.letter = char('A' + u);
   formatInto(c.start, sizeof c.start, "%lld", static_cast<long long>(start));
   formatInto(c.end, sizeof c.end, "%lld", static_cast<long long>(start + o.channelCount - 1));
@@ -93,7 +102,7 @@ DimmerColumns dimmerColumns(const Light& light) {
   const DmxSpec* spec = light.beam->colour->intensity->specs.firstOfMode(ModeValue);
   if (!spec) return c;
   const int64_t d = int64_t(spec->start()) - 65536;
-  if (d < 0) return c;
+  if (d < 0 || d / 512 > 'Z' - 'A') return c;
   formatInto(c.letter, sizeof c.letter, "%c", char('A' + d / 512));
   formatInto(c.channel, sizeof c.channel, "%lld", static_cast<long long>(d % 512 + 1));
   return c;

@@ -15,6 +15,7 @@
 #include "platform/settings.h"
 #include "shell/core/singleinstance.h"
 #include "shell/core/startup.h"
+#include "shell/lmvbus.h"
 #include "shell/tlmvrun.h"
 
 namespace lmv {
@@ -51,7 +52,12 @@ void quitOnTerminate(QApplication& app) {
 
 int runLmv(int argc, char** argv) {
   SingleInstance instance(kProductName);
-  if (!instance.acquired()) return 0;  // the running one stays; nothing is passed on
+  if (!instance.acquired()) {
+    // The running one stays and comes to the front; nothing else is passed on.
+    QCoreApplication app(argc, argv);
+    activateRunningInstance();
+    return 0;
+  }
   // Arithmetic faults give infinities and not-a-numbers, never traps.
   fedisableexcept(FE_ALL_EXCEPT);
   QApplication app(argc, argv);

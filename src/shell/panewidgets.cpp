@@ -8,6 +8,7 @@ namespace lmv {
 
 PaneView::PaneView(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
 }
 
 void PaneView::setImage(const QImage& image) {
@@ -25,6 +26,39 @@ void PaneView::paintEvent(QPaintEvent*) {
   // Until the next frame after a resize the image may not cover the pane.
   if (shown.width() < width()) p.fillRect(shown.width(), 0, width(), height(), Qt::black);
   if (shown.height() < height()) p.fillRect(0, shown.height(), width(), height(), Qt::black);
+}
+
+void PaneView::mousePressEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  if (onPress) onPress(event->button(), p.x(), p.y());
+  event->accept();
+}
+
+void PaneView::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  if (onMove) onMove(p.x(), p.y());
+  event->accept();
+}
+
+void PaneView::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  if (onRelease) onRelease(event->button(), p.x(), p.y());
+  event->accept();
+}
+
+void PaletteButton::mousePressEvent(QMouseEvent* event) {
+  QPushButton::mousePressEvent(event);
+  if (onPress) onPress(event->button());
+}
+
+void PaletteButton::mouseReleaseEvent(QMouseEvent* event) {
+  QPushButton::mouseReleaseEvent(event);
+  if (onRelease) onRelease(event->button());
+}
+
+void ReleaseRadioButton::mouseReleaseEvent(QMouseEvent* event) {
+  QRadioButton::mouseReleaseEvent(event);
+  if (onRelease && rect().contains(event->position().toPoint())) onRelease();
 }
 
 void PaneCaption::mousePressEvent(QMouseEvent* event) {

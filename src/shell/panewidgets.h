@@ -4,20 +4,28 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QWidget>
 #include <functional>
 
 namespace lmv {
 
-// Shows the image the frame loop last copied to it, from its top-left corner.
+// Shows the image the frame loop last copied to it, from its top-left corner, and reports
+// the mouse in its own pixels (a release may lie outside it: the press grabbed the mouse).
 class PaneView : public QWidget {
  public:
   explicit PaneView(QWidget* parent);
   void setImage(const QImage& image);
   const QImage& image() const { return shown; }
+  std::function<void(Qt::MouseButton, int x, int y)> onPress;
+  std::function<void(int x, int y)> onMove;
+  std::function<void(Qt::MouseButton, int x, int y)> onRelease;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   QImage shown;
@@ -42,6 +50,28 @@ class CenterButton : public QPushButton {
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
+};
+
+// A palette button that reports presses and releases with their mouse button.
+class PaletteButton : public QPushButton {
+ public:
+  PaletteButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {}
+  std::function<void(Qt::MouseButton)> onPress;
+  std::function<void(Qt::MouseButton)> onRelease;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// A radio button that reports its mouse release (the DMX sources that act on release).
+class ReleaseRadioButton : public QRadioButton {
+ public:
+  ReleaseRadioButton(const QString& caption, QWidget* parent) : QRadioButton(caption, parent) {}
+  std::function<void()> onRelease;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
 class LogoPicture : public QWidget {

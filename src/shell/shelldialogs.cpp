@@ -202,15 +202,15 @@ void ShellDialogs::showProperties(ObjectEntry* object) {
   if (!object) return;
   QDialog* d = prepare(*object);
   if (!d) return;
-  groupEdit = d == groupForm;
+  main.design().groupEditMode = d == groupForm;
   showOver(*d);
 }
 
 void ShellDialogs::openProperties(ObjectEntry& object) {
   QDialog* d = prepare(object);
   if (!d) return;
-  groupEdit = d == groupForm;
-  if (groupEdit)
+  main.design().groupEditMode = d == groupForm;
+  if (d == groupForm)
     showOver(*d);
   else
     runModal(*d);
@@ -235,6 +235,7 @@ void ShellDialogs::showObjectSelection(char mode) {
     ObjectEntry* picked = t->content->edit->picked();
     if (!picked || picked->typeLetter != mode) t->content->edit->selectFirstOfKind(mode);
   }
+  selectForm->setProperty("mode", QString(QChar(mode)));
   selection()->activated = 0;
   selection()->setMode(mode);
   if (selection()->items.empty()) return;  // nothing to list: the dialog stays closed
@@ -273,8 +274,16 @@ void ShellDialogs::objectsChanged() {
   if (selection()) selection()->objectsChanged();
 }
 
+bool ShellDialogs::groupEditMode() const {
+  return main.design().groupEditMode;
+}
+
 void ShellDialogs::groupEditEnded() {
-  groupEdit = false;
+  main.groupEditEnd();
+}
+
+void ShellDialogs::refreshGroup() {
+  if (group() && group()->isVisible()) group()->refresh(0);
 }
 
 void ShellDialogs::selectionClosed() {

@@ -66,8 +66,9 @@ class ShellDialogs : public DialogHost {
   bool patchEditorWasOpen() const { return patchWasOpen; }
   void showDmxTester();
   void showSerialComm();
-  bool groupEditMode() const { return groupEdit; }
-  void setGroupEditMode(bool on) { groupEdit = on; }
+  bool groupEditMode() const;
+  // The group window, if open, shows its members again.
+  void refreshGroup();
 
   // The Preferences command: the dialog filled from the form, and read back into it. The
   // colour boxes are the live colours, so they come back whether or not OK was pressed.
@@ -100,7 +101,6 @@ class ShellDialogs : public DialogHost {
 
   TlmvRun& main;
   bool patchWasOpen = false;
-  bool groupEdit = false;
   QPointer<QDialog> riserForm;      // TriserProperties
   QPointer<QDialog> trussForm;      // TtrussProperties
   QPointer<QDialog> lightForm;      // TLightProperties

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <initializer_list>
+#include <utility>
 
 namespace lmv {
 namespace {
@@ -108,10 +110,82 @@ int TsaveViewDialog::checkedSlot() const {
   return -1;
 }
 
+// Evenly flips a remembered state on each release instead of checking itself.
+class EvenlyButton : public QRadioButton {
+ public:
+  EvenlyButton(const QString& caption, QWidget* parent, bool& state)
+      : QRadioButton(caption, parent), state(state) {
+    setAutoExclusive(false);
+  }
+
+ protected:
+  void nextCheckState() override {}
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    QRadioButton::mouseReleaseEvent(event);
+    if (!isEnabled()) return;
+    state = !state;
+    setChecked(state);
+  }
+
+ private:
+  bool& state;
+};
+
 TrubberBox::TrubberBox(QWidget* parent) : ResultDialog(parent) {
   setObjectName("TrubberBox");
   setWindowTitle("Rubber Box");
   stayOnTop(this);
+  auto* layout = new QVBoxLayout(this);
+  auto group = [&](std::initializer_list<std::pair<int, const char*>> items) {
+    auto* box = new QGroupBox(this);
+    auto* row = new QHBoxLayout(box);
+    for (auto [control, caption] : items) {
+      QRadioButton* b = control == RubberBoxForm::Evenly
+                            ? new EvenlyButton(caption, box, evenlyState)
+                            : new QRadioButton(caption, box);
+      static const char* const names[] = {"zoom",   "group",  "snap",    "lights",
+                                          "risers", "toLine", "toTruss", "evenly"};
+      b->setObjectName(names[control]);
+      row->addWidget(b);
+      buttons[control] = b;
+    }
+    layout->addWidget(box);
+  };
+  using F = RubberBoxForm;
+  group({{F::Zoom, "Zoom"}, {F::Group, "Group"}, {F::Align, "Align"}});
+  group({{F::Lights, "Lights"}, {F::Risers, "Risers"}});
+  group({{F::ToLine, "To line"}, {F::ToTruss, "To truss"}});
+  group({{F::Evenly, "Evenly"}});
+  for (int c : {F::Zoom, F::Group, F::Align, F::Lights, F::Risers})
+    connect(buttons[c], &QRadioButton::clicked, this, [this] { applyRules(); });
+  auto* row = new QHBoxLayout;
+  addButton(this, row, "okButton", "OK", kResultOk)->setDefault(true);
+  addButton(this, row, "locateButton", "Locate", kResultLocate);
+  addButton(this, row, "cancelButton", "Cancel", kResultCancel);
+  layout->addLayout(row);
+  buttons[F::Zoom]->setChecked(true);
+  buttons[F::Lights]->setChecked(true);
+  buttons[F::ToLine]->setChecked(true);
+}
+
+void TrubberBox::prepare(int f) {
+  flags = f;
+  evenlyState = buttons[RubberBoxForm::Evenly]->isChecked();
+  applyRules();
+}
+
+void TrubberBox::applyRules() {
+  RubberBoxForm form;
+  for (int c = 0; c < RubberBoxForm::Count; ++c) form.checked[c] = buttons[c]->isChecked();
+  form.apply(flags);
+  for (int c = 0; c < RubberBoxForm::Count; ++c) {
+    buttons[c]->setEnabled(form.enabled[c]);
+    if (c != RubberBoxForm::Evenly && form.checked[c]) buttons[c]->setChecked(true);
+  }
+}
+
+bool TrubberBox::isChecked(int control) const {
+  return buttons[control]->isChecked();
 }
 
 }  // namespace lmv

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QStringList>
 
+#include "shell/core/designsession.h"
+
 class QPlainTextEdit;
 class QRadioButton;
 
@@ -48,10 +50,22 @@ class TsaveViewDialog : public QDialog {
   QPlainTextEdit* viewName = nullptr;
 };
 
-// The rubber box dialog's form; its behaviour comes with the design-mode interaction.
+constexpr int kResultLocate = 6;
+
+// "Rubber Box": zoom, group or align what the box holds. prepare() takes the box's
+// classification bits and enables the choices; OK (1), Locate (6), Cancel (2).
 class TrubberBox : public ResultDialog {
  public:
   explicit TrubberBox(QWidget* parent = nullptr);
+  void prepare(int flags);
+  // RubberBoxForm::Control
+  bool isChecked(int control) const;
+
+ private:
+  void applyRules();
+  QRadioButton* buttons[RubberBoxForm::Count] = {};
+  int flags = 0;
+  bool evenlyState = false;
 };
 
 }  // namespace lmv

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFrame>
@@ -11,21 +12,25 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QStatusBar>
 #include <QUrl>
+#include <QWheelEvent>
 #include <algorithm>
 #include <stdexcept>
 
 #include "base/runlog.h"
+#include "dmx/networksource.h"
 #include "geometry/draw.h"
 #include "geometry/light.h"
 #include "model/content.h"
 #include "model/coordinates.h"
 #include "model/editsession.h"
 #include "model/globals.h"
+#include "model/objectentry.h"
 #include "model/objectlist.h"
 #include "model/theatre.h"
 #include "model/undo.h"
@@ -42,6 +47,7 @@
 #include "platform/settings.h"
 #include "report/report.h"
 #include "shell/core/guard.h"
+#include "shell/lmvbus.h"
 #include "shell/panewidgets.h"
 #include "shell/shelldialogs.h"
 #include "shell/smalldialogs.h"
@@ -54,11 +60,11 @@ const char* const kViewButtonNames[9] = {"planView",  "sideView",  "frontView",
                                          "userView1", "userView2", "userView3",
                                          "userView4", "userView5", "userView6"};
 const char* const kStandardViewCaptions[3] = {"Plan", "Side", "Front"};
-const char* const kDmxButtonNames[5] = {"dmxPanelButton1", "dmxPanelButton2", "dmxPanelButton3",
-                                        "dmxPanelButton5", "dmxPanelButton4"};
+const char* const kDmxButtonNames[6] = {"dmxPanelButton1", "dmxPanelButton2", "dmxPanelButton3",
+                                        "dmxPanelButton5", "dmxPanelButton4", "dmxPanelButton6"};
 // Index into dmxButtons by caption.
-enum DmxButton { Off = 0, Rs232 = 1, Card = 2, Simulator = 3, Tester = 4 };
-const char* const kDmxCaptions[5] = {"Off", "RS232", "Card", "Simulator", "Tester"};
+enum DmxButton { Off = 0, Rs232 = 1, Card = 2, Simulator = 3, Tester = 4, Network = 5 };
+const char* const kDmxCaptions[6] = {"Off", "RS232", "Card", "Simulator", "Tester", "Network"};
 
 // Layout of the left column, in client pixels.
 constexpr int kColumnLeft = 8;
@@ -115,9 +121,14 @@ TlmvRun::TlmvRun(SettingsStore& settings, std::string programFolder, std::vector
   buildControls();
   buildMenus();
   setStatusSink([this](const char* text) { setStatusPanel(5, QString::fromUtf8(text)); });
+  // The window sees its keys, wheel and middle button before its controls do.
+  qApp->installEventFilter(this);
 }
 
 TlmvRun::~TlmvRun() {
+  qApp->removeEventFilter(this);
+  bus.reset();
+  if (cursorOverridden) QApplication::restoreOverrideCursor();
   FormDestroy();
   setStatusSink(nullptr);
   logSystem("End of session");
@@ -159,11 +170,35 @@ void TlmvRun::buildControls() {
   palette->setGeometry(kColumnLeft, 8, kColumnWidth, 96);
   const char* paletteNames[5] = {"movingHead", "movingMirror", "truss", "riser", "group"};
   const char* paletteCaptions[5] = {"M Hd", "M Mir", "Truss", "Riser", "Group"};
+  const int paletteKinds[5] = {AddMovingHead, AddMovingMirror, AddTruss, AddRiser, AddGroup};
   for (int i = 0; i < 5; ++i) {
-    auto* b = new QPushButton(paletteCaptions[i], palette);
+    auto* b = new PaletteButton(paletteCaptions[i], palette);
     b->setObjectName(paletteNames[i]);
     b->setFocusPolicy(Qt::NoFocus);
     b->setGeometry(4 + (i % 3) * 38, 8 + (i / 3) * 28, 36, 24);
+    const int kind = paletteKinds[i];
+    if (kind == AddGroup) {
+      b->onPress = [this](Qt::MouseButton) {
+        command("groupMouseDown", 710, [&] { session.groupPress(); });
+      };
+      b->onRelease = [this](Qt::MouseButton button) {
+        if (button != Qt::LeftButton) return;
+        command("groupClick", 711, [&] { session.groupRelease(currentClock().nowMs()); });
+      };
+    } else {
+      b->onPress = [this, kind](Qt::MouseButton button) {
+        if (button != Qt::RightButton) return;
+        command("paletteMouseDown", 712, [&] { session.paletteRightPress(kind); });
+      };
+      b->onRelease = [this, kind](Qt::MouseButton button) {
+        const Button which = button == Qt::RightButton    ? Button::Right
+                             : button == Qt::MiddleButton ? Button::Middle
+                                                          : Button::Left;
+        command("paletteMouseUp", 713,
+                [&] { session.paletteRelease(kind, which, currentClock().nowMs()); });
+      };
+    }
+    paletteButtons[i] = b;
   }
   palette->hide();
 
@@ -196,6 +231,8 @@ void TlmvRun::buildControls() {
     r->setGeometry(8, 18 + i * 18, kGroupWidth - 12, 18);
     r->setFocusPolicy(Qt::NoFocus);
     if (i == 0) r->setChecked(true);
+    connect(r, &QRadioButton::clicked, this, [this, i] { session.lock = i; });
+    lockButtons[i] = r;
   }
   fixtureLockPanel->hide();
 
@@ -221,16 +258,18 @@ void TlmvRun::buildControls() {
 
   dmxPanel = new QGroupBox("DMX (F5)", client);
   dmxPanel->setObjectName("dmxPanel");
-  dmxPanel->setGeometry(kGroupLeft, 208, kGroupWidth, 112);
-  const int dmxSources[5] = {DmxOff, DmxRs232, DmxCard, DmxFile, DmxSimulate};
-  for (int i = 0; i < 5; ++i) {
+  dmxPanel->setGeometry(kGroupLeft, 208, kGroupWidth, 130);
+  const int dmxSources[6] = {DmxOff, DmxRs232, DmxCard, DmxFile, DmxSimulate, DmxNetwork};
+  for (int i = 0; i < 6; ++i) {
     auto* r = new QRadioButton(kDmxCaptions[i], dmxPanel);
     r->setObjectName(kDmxButtonNames[i]);
     r->setGeometry(8, 18 + 18 * i, kGroupWidth - 12, 18);
     r->setFocusPolicy(Qt::NoFocus);
     const int source = dmxSources[i];
-    connect(r, &QRadioButton::clicked, this,
-            [this, source] { command("dmxPanelClick", 50, [&] { selectDmxSource(source); }); });
+    connect(r, &QRadioButton::clicked, this, [this, source] {
+      if (dmxGuard) return;
+      command("dmxPanelClick", 50, [&] { selectDmxSource(source); });
+    });
     dmxButtons[i] = r;
   }
   dmxButtons[Off]->setChecked(true);
@@ -256,6 +295,20 @@ void TlmvRun::buildControls() {
     paneLabels[i]->onClick = [this, i] { command("paneLabelClick", 70, [&] { cycleView(i); }); };
     paneLabels[i]->hide();
     if (i > 0) panes[i]->hide();
+    auto which = [](Qt::MouseButton b) {
+      return b == Qt::RightButton ? Button::Right
+                                  : (b == Qt::MiddleButton ? Button::Middle : Button::Left);
+    };
+    panes[i]->onPress = [this, i, which](Qt::MouseButton b, int x, int y) {
+      command("paneMouseDown", 700, [&] { session.press(i, x, y, which(b)); });
+    };
+    panes[i]->onMove = [this, i](int x, int y) {
+      command("paneMouseMove", 701, [&] { session.move(i, x, y); });
+    };
+    panes[i]->onRelease = [this, i, which](Qt::MouseButton b, int x, int y) {
+      command("paneMouseUp", 702,
+              [&] { session.release(i, x, y, which(b), currentClock().nowMs()); });
+    };
   }
 
   logo = new LogoPicture(client);
@@ -318,9 +371,12 @@ void TlmvRun::buildMenus() {
   editMenuRun->setCheckable(true);
   editMenuEdit->setCheckable(true);
   edit->addSeparator();
-  undoItems.push_back(menuItem(edit, "editMenuUndo", "Undo Edit (Ctrl-Z)", nullptr));
-  undoItems.push_back(menuItem(edit, "editMenuRedo", "Redo Edit (Shift-Ctrl-Z)", nullptr));
-  undoItems.push_back(menuItem(edit, "editMenuClearUndo", "Clear Undo List", nullptr));
+  undoItems.push_back(
+      menuItem(edit, "editMenuUndo", "Undo Edit (Ctrl-Z)", &TlmvRun::editMenuUndoClick));
+  undoItems.push_back(
+      menuItem(edit, "editMenuRedo", "Redo Edit (Shift-Ctrl-Z)", &TlmvRun::editMenuRedoClick));
+  undoItems.push_back(
+      menuItem(edit, "editMenuClearUndo", "Clear Undo List", &TlmvRun::editMenuClearUndoClick));
 
   QMenu* window = bar->addMenu("&Window");
   window->setObjectName("windowMenu");
@@ -331,9 +387,9 @@ void TlmvRun::buildMenus() {
   advancedMenu->setObjectName("advancedMenu");
   menuItem(advancedMenu, "fileMenuRefreshFixtures", "&Refresh Fixtures",
            &TlmvRun::fileMenuRefreshFixturesClick);
-  dmxSimulatorItem =
-      designOnly(menuItem(advancedMenu, "dmxSimulator", "&DMX Simulator...", nullptr));
-  menuItem(advancedMenu, "serialComm", "&Serial Comm...", nullptr);
+  dmxSimulatorItem = designOnly(
+      menuItem(advancedMenu, "dmxSimulator", "&DMX Simulator...", &TlmvRun::dmxSimulatorClick));
+  menuItem(advancedMenu, "serialComm", "&Serial Comm...", &TlmvRun::serialCommClick);
   designOnly(
       menuItem(advancedMenu, "fileMenuConfig", "&Preferences...", &TlmvRun::fileMenuConfigClick));
 
@@ -354,6 +410,7 @@ void TlmvRun::buildMenus() {
   menuRun = hidden("menuBarRun", "&Run");
   menuEdit = hidden("menuBarEdit", "&Edit");
   menuSmoke = hidden("menuBarSmoke", "S&moke");
+  connect(menuSmoke, &QAction::triggered, this, [this] { menuBarSmokeClick(); });
   menuDmx = hidden("menuBarDmx", "&DMX=Off(F5)");
 
   fileOpen = new QFileDialog(this);
@@ -395,8 +452,8 @@ TsaveViewDialog* TlmvRun::saveViewDialog() const {
 // ---------------------------------------------------------------------------------------------
 // Guards
 
-void TlmvRun::command(const char* handler, int line, const std::function<void()>& body) {
-  guarded(kUnit, line, [&] {
+bool TlmvRun::command(const char* handler, int line, const std::function<void()>& body) {
+  return guarded(kUnit, line, [&] {
     if (commandHook) commandHook(handler);
     body();
   });
@@ -521,7 +578,7 @@ void TlmvRun::AllFormsCreated() {
   startupStep(15, [&] {
     if (layout()) layout()->activate();  // the bounds read in step 4 apply to the client area
     centerTracker.remember(width(), height());
-    groupEditMode = false;
+    session.groupEditMode = false;
     dmx.cardWindowAddress = uint32_t(prefs.cardBaseSegment) * 16;
     dmx.dmxCardFolder = prefs.folders.dmxCard;
     dmx.loadSimulatorTable();
@@ -537,6 +594,7 @@ void TlmvRun::AllFormsCreated() {
     if (!cl.embedded) selectViewQuietly(3);
     resizeHandlerOn = true;
   });
+  startupStep(16, [&] { registerBus(); });
   startupStep(17, [&] {
     if (!cl.embedded) show();
   });
@@ -626,6 +684,7 @@ void TlmvRun::applyDmxOptions() {
   dmxButtons[Tester]->setVisible(o & kDmxOptionTester);
   dmxButtons[Card]->setEnabled(o & kDmxOptionCard);
   dmxButtons[Rs232]->setEnabled(o & kDmxOptionSerial);
+  dmxButtons[Network]->setVisible(o & kDmxOptionNetwork);
   dmxSimulatorItem->setEnabled((o == kDmxOptionTester) && !runMode());
 }
 
@@ -648,6 +707,10 @@ void TlmvRun::selectDmxSource(int source) {
     case DmxFile:
       button = Simulator;
       caption = "&DMX=File(F5)";
+      break;
+    case DmxNetwork:
+      button = Network;
+      caption = "&DMX=Network(F5)";
       break;
     default:
       source = DmxOff;
@@ -675,8 +738,7 @@ void TlmvRun::applySmoke(int level) {
 }
 
 void TlmvRun::endInteraction() {
-  if (Theatre* t = doc.theatre()) t->content->edit->clearPick();
-  setStatusPanel(5, QString());
+  session.endInteraction();
 }
 
 bool TlmvRun::runMode() const {
@@ -994,15 +1056,80 @@ void TlmvRun::FormResize() {
   });
 }
 
-void TlmvRun::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_F2) {
-    if (runMode())
-      windowMenu4PanelsClick();
-    else
-      windowMenu1PanelClick();
-    return;
+bool TlmvRun::handleKey(int key, Qt::KeyboardModifiers m) {
+  const bool run1 = runMode();
+  const bool ctrl = m & Qt::ControlModifier;
+  const bool shift = m & Qt::ShiftModifier;
+  switch (key) {
+    case Qt::Key_F2:
+      if (run1)
+        windowMenu4PanelsClick();
+      else
+        windowMenu1PanelClick();
+      return true;
+    case Qt::Key_F4:
+      if (!run1) return false;
+      menuBarSmokeClick();
+      return true;
+    case Qt::Key_F5:
+      if (!run1) return false;
+      dmxSourceStep();
+      return true;
+    case Qt::Key_F6:
+      if (run1) return false;
+      lockStep();
+      return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+      if (session.dragPane < 0) return false;
+      const int d = key == Qt::Key_Left    ? -1
+                    : key == Qt::Key_Right ? 1
+                    : key == Qt::Key_Up    ? 90
+                                           : -90;
+      command("FormKeyDown", 720, [&] { session.turnDragged(d); });
+      return true;
+    }
+    case Qt::Key_Z:
+      if (run1 || !ctrl) return false;
+      if (shift)
+        editMenuRedoClick();
+      else
+        editMenuUndoClick();
+      return true;
   }
-  QMainWindow::keyPressEvent(event);
+  return false;
+}
+
+bool TlmvRun::eventFilter(QObject* watched, QEvent* event) {
+  auto* w = qobject_cast<QWidget*>(watched);
+  if (!w || w->window() != this) return false;
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      auto* k = static_cast<QKeyEvent*>(event);
+      return handleKey(k->key(), k->modifiers());
+    }
+    case QEvent::Wheel: {
+      const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+      command("FormMouseWheel", 730, [&] { session.wheel(delta); });
+      return true;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease: {
+      auto* m = static_cast<QMouseEvent*>(event);
+      const bool press = event->type() == QEvent::MouseButtonPress;
+      if (m->button() == Qt::MiddleButton) session.middleDown = press;
+      if (!press && w == client) {
+        command("FormMouseUp", 731, [&] { session.releaseOutsidePanes(); });
+      } else if (press && (w == status || w->parentWidget() == status)) {
+        statusClick();
+      }
+      return false;
+    }
+    default:
+      return false;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1012,8 +1139,12 @@ int TlmvRun::showModal(QDialog& dialog) {
   int result = 0;
   QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
   if (owner) owner->setEnabled(false);
+  ++busyDepth;
   guarded(kUnit, 400, [&] { result = dialog.exec(); });
+  --busyDepth;
   if (owner) owner->setEnabled(true);
+  // Bus messages that came while the dialog was open are answered now, in order.
+  if (busyDepth == 0 && bus) bus->drainLater();
   return result;
 }
 
@@ -1210,6 +1341,289 @@ void TlmvRun::contentsClick() {
 void TlmvRun::helpMenuAboutClick() {
   command("helpMenuAboutClick", 640,
           [&] { logStatus("%s version %s", kProductName, kProgramVersion); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Design-mode interaction
+
+int TlmvRun::paneWidth(int pane) const {
+  return pane >= 0 && pane < 4 ? panes[pane]->width() : 0;
+}
+
+int TlmvRun::paneHeight(int pane) const {
+  return pane >= 0 && pane < 4 ? panes[pane]->height() : 0;
+}
+
+void TlmvRun::setStatusPanel(int panel, const std::string& text) {
+  setStatusPanel(panel, q(text));
+}
+
+void TlmvRun::setPointerHidden(bool hidden) {
+  if (hidden == cursorOverridden) return;
+  cursorOverridden = hidden;
+  if (hidden)
+    QApplication::setOverrideCursor(Qt::BlankCursor);
+  else
+    QApplication::restoreOverrideCursor();
+}
+
+void TlmvRun::movePointer(int pane, int x, int y) {
+  if (pane >= 0 && pane < 4) QCursor::setPos(panes[pane]->mapToGlobal(QPoint(x, y)));
+}
+
+void TlmvRun::editMenuUndoClick() {
+  command("editMenuUndoClick", 740, [&] {
+    if (runMode()) return;
+    endInteraction();
+    session.undo();
+  });
+}
+
+void TlmvRun::editMenuRedoClick() {
+  command("editMenuRedoClick", 741, [&] {
+    if (runMode()) return;
+    endInteraction();
+    session.redo();
+  });
+}
+
+void TlmvRun::editMenuClearUndoClick() {
+  command("editMenuClearUndoClick", 742, [&] {
+    endInteraction();
+    session.clearUndo();
+  });
+}
+
+void TlmvRun::menuBarSmokeClick() {
+  command("menuBarSmokeClick", 743, [&] {
+    endInteraction();
+    Theatre* t = doc.theatre();
+    if (!t || smokeGuard) return;
+    applySmoke(nextSmokeLevel(t->globals->smokeLevel()));
+  });
+}
+
+void TlmvRun::dmxSourceStep() {
+  command("dmxSourceStep", 744, [&] {
+    if (dmxGuard) return;
+    // Off, RS232, Card, Tester, Network; the Simulator is not part of the step.
+    const int order[5] = {Off, Rs232, Card, Tester, Network};
+    const int sources[5] = {DmxOff, DmxRs232, DmxCard, DmxSimulate, DmxNetwork};
+    int checked = 0;
+    bool available[5];
+    for (int k = 0; k < 5; ++k) {
+      QRadioButton* b = dmxButtons[order[k]];
+      available[k] = b->isEnabled() && b->isVisibleTo(dmxPanel);
+      if (k > 0 && b->isChecked()) checked = k;
+    }
+    const int next = nextDmxStep(checked, available, 5);
+    dmxGuard = true;
+    selectDmxSource(sources[next]);
+    dmxGuard = false;
+  });
+}
+
+void TlmvRun::lockStep() {
+  session.lockStep();
+  lockButtons[session.lock]->setChecked(true);
+}
+
+void TlmvRun::statusClick() {
+  command("statusClick", 745, [&] {
+    endInteraction();
+    setStatusPanel(5, QString());
+  });
+}
+
+void TlmvRun::serialCommClick() {
+  command("serialCommClick", 746, [&] { showSerialComm(); });
+}
+
+void TlmvRun::dmxSimulatorClick() {
+  command("dmxSimulatorClick", 747, [&] {
+    endInteraction();
+    showDmxTester();
+  });
+}
+
+void TlmvRun::groupEditEnd() {
+  command("groupEditEnd", 748, [&] { session.endGroupEdit(); });
+}
+
+void TlmvRun::groupDelete() {
+  command("groupDelete", 749, [&] { session.deleteGroup(); });
+}
+
+bool TlmvRun::groupWindowVisible() const {
+  QDialog* d = form("TgroupProperties");
+  return d && d->isVisible();
+}
+
+void TlmvRun::hideGroupWindow() {
+  if (QDialog* d = form("TgroupProperties")) d->hide();
+}
+
+void TlmvRun::refreshGroupMembers() {
+  if (dialogs) dialogs->refreshGroup();
+}
+
+void TlmvRun::objectsChanged() {
+  if (dialogs) dialogs->objectsChanged();
+}
+
+bool TlmvRun::selectionVisible() const {
+  return dialogs && dialogs->selectionVisible();
+}
+
+int TlmvRun::askRubberBox(int flags, RubberBoxChoice& choice) {
+  auto* d = dynamic_cast<TrubberBox*>(form("TrubberBox"));
+  if (!d) return kResultCancel;
+  d->prepare(flags);
+  const int result = showModal(*d);
+  using F = RubberBoxForm;
+  choice.zoom = d->isChecked(F::Zoom);
+  choice.group = d->isChecked(F::Group);
+  choice.lights = d->isChecked(F::Lights);
+  choice.toLine = d->isChecked(F::ToLine);
+  choice.evenly = d->isChecked(F::Evenly);
+  return result;
+}
+
+void TlmvRun::fixtureSelected(int handle) {
+  if (bus) bus->selectFixture(handle);
+}
+
+// The property and tool dialogs are opened in one place, by their own host.
+void TlmvRun::showProperties(ObjectEntry* object) {
+  if (dialogs && object) dialogs->openProperties(*object);
+}
+
+void TlmvRun::showTheatreProperties() {
+  if (dialogs) dialogs->showTheatreProperties();
+}
+
+void TlmvRun::showDisplayProperties() {
+  if (dialogs) dialogs->showDisplayProperties();
+}
+
+void TlmvRun::showObjectSelection(char mode) {
+  if (dialogs) dialogs->showObjectSelection(mode);
+}
+
+void TlmvRun::showPatchEditor(ObjectEntry* object) {
+  if (dialogs) dialogs->showPatchEditor(object);
+}
+
+void TlmvRun::closePatchEditor() {
+  if (dialogs) dialogs->closePatchEditor();
+}
+
+bool TlmvRun::patchEditorWasOpen() const {
+  return dialogs && dialogs->patchEditorWasOpen();
+}
+
+void TlmvRun::showDmxTester() {
+  if (dialogs) dialogs->showDmxTester();
+}
+
+void TlmvRun::showSerialComm() {
+  if (dialogs) dialogs->showSerialComm();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Control over the session bus
+
+void TlmvRun::registerBus() {
+  bus = std::make_unique<LmvBus>(*this);
+  if (!bus->registerOnSessionBus()) logWarning("No session bus: lmv cannot be driven over D-Bus");
+}
+
+bool TlmvRun::busRegistered() const {
+  return bus && bus->registered();
+}
+
+void TlmvRun::activate() {
+  if (cl.embedded) return;
+  if (isMinimized()) showNormal();
+  show();
+  raise();
+  activateWindow();
+}
+
+int TlmvRun::handleMessage(int id, int w, int l) {
+  int result = 0;
+  ++busyDepth;
+  const bool ok = command("messageHandler", 800 + id, [&] {
+    Theatre* t = doc.theatre();
+    switch (id) {
+      case MsgGetMode:
+        result = runMode() ? 0 : 1;
+        break;
+      case MsgSetMode:
+        if (w == 0 && !runMode()) windowMenu1PanelClick();
+        if (w == 1 && runMode()) windowMenu4PanelsClick();
+        break;
+      case MsgGetView:
+        result = t && t->viewList ? t->viewList->currentIx : 0;
+        break;
+      case MsgSetView:
+        if (t && t->undo && t->viewList && w >= 0 && w <= 8) viewButtonClick(w);
+        break;
+      case MsgFileNew:
+        fileMenuNewClick();
+        break;
+      case MsgFileOpen:
+        fileMenuOpenTheatreClick();
+        break;
+      case MsgFileSaveAs:
+        fileMenuSaveTheatreAsClick();
+        break;
+      case MsgImport:
+      case MsgExport: {
+        const CommandLine own = parseCommandLine(arguments);
+        if (!own.csv || !t) break;
+        if (id == MsgImport)
+          importReport(*t, own.fileArgument);
+        else
+          exportReport(*t, own.fileArgument);
+        break;
+      }
+      case MsgEditUndo:
+        if (undoItems[0]->isEnabled()) editMenuUndoClick();
+        break;
+      case MsgEditRedo:
+        if (undoItems[1]->isEnabled()) editMenuRedoClick();
+        break;
+      case MsgDeleteFixture: {
+        if (!t || !t->content || !t->undo || (w != 0 && w != 1) || l < 0) break;
+        ObjectList& list = *t->content->objectList;
+        ObjectEntry* found = nullptr;
+        for (const auto& o : list.objects()) {
+          if (o->isLight() && (w == 0 ? o->fixtureHandle : o->dmxBase) == l) {
+            found = o.get();
+            break;
+          }
+        }
+        if (!found) break;
+        endInteraction();
+        t->undo->beginStep();
+        t->content->edit->select(found);
+        t->content->edit->deleteSelected();
+        break;
+      }
+      case MsgNewTheatre:
+        endInteraction();
+        doc.load(doc.defaultTheatrePath());
+        break;
+      case MsgIsRenderingEnabled:
+        result = rendering ? 1 : 0;
+        break;
+      case MsgEnableRendering:
+        break;
+    }
+  });
+  --busyDepth;
+  return ok ? result : 0;  // an exception: not handled
 }
 
 }  // namespace lmv

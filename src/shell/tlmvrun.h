@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/dialoghost.h"
 #include "dmx/dmxsimulator.h"
+#include "shell/core/designsession.h"
 #include "shell/core/framestats.h"
 #include "shell/core/panelayout.h"
 #include "shell/core/shellsettings.h"
@@ -33,6 +35,9 @@ class QFrame;
 namespace lmv {
 
 class CenterButton;
+class LmvBus;
+class ObjectEntry;
+class PaletteButton;
 class LogoPicture;
 class PaneCaption;
 class PaneView;
@@ -42,7 +47,26 @@ class SettingsStore;
 class ShellDialogs;
 class TsaveViewDialog;
 
-class TlmvRun : public QMainWindow, private DocumentHost {
+// The D-Bus messages by number (1..15; 16, SelectFixture, goes the other way).
+enum MessageId : int {
+  MsgGetMode = 1,
+  MsgSetMode,
+  MsgGetView,
+  MsgSetView,
+  MsgFileNew,
+  MsgFileOpen,
+  MsgFileSaveAs,
+  MsgImport,
+  MsgExport,
+  MsgEditUndo,
+  MsgEditRedo,
+  MsgDeleteFixture,
+  MsgNewTheatre,
+  MsgIsRenderingEnabled,
+  MsgEnableRendering
+};
+
+class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
   Q_OBJECT
 
  public:
@@ -93,6 +117,48 @@ class TlmvRun : public QMainWindow, private DocumentHost {
   void selectDmxSource(int source);
   void applySmoke(int level);
 
+  // Design-mode interaction; the window's events are forwarded to it.
+  DesignSession& design() { return session; }
+  void editMenuUndoClick();
+  void editMenuRedoClick();
+  void editMenuClearUndoClick();
+  void menuBarSmokeClick();  // F4
+  void dmxSourceStep();      // F5
+  void lockStep();           // F6
+  void statusClick();
+  void serialCommClick();
+  void dmxSimulatorClick();
+  // The group properties window's operations.
+  void groupEditEnd();
+  void groupDelete();
+
+  // Property dialogs, one place per kind; the dialogs' own host (ShellDialogs) opens them.
+  // A kind's dialog opens at the pointer, the riser, truss, light, theatre, display and
+  // selection dialogs modal, the group window not.
+  void showProperties(ObjectEntry* object);  // by kind
+  void showTheatreProperties() override;
+  void showDisplayProperties() override;
+  // 'r', 't', 'h', 'm', 'g', 'p' or 'a'; kept on the form as its "mode" property.
+  void showObjectSelection(char mode) override;
+  void showPatchEditor(ObjectEntry* object);
+  void closePatchEditor() override;
+  bool patchEditorWasOpen() const;
+  void showDmxTester();
+  void showSerialComm();
+  SettingsStore& settings() { return store; }
+  bool selectionVisible() const;
+  // Objects came or went: the open lists rebuild.
+  void objectsChanged();
+
+  // A D-Bus message (MessageId) as the console sends it; the result to the sender.
+  int handleMessage(int id, int wParam, int lParam);
+  // The session bus names, registered at the end of start-up; false when there is no bus.
+  bool busRegistered() const;
+  // Raises and shows the window (a second start calls it over the bus).
+  void activate();
+  // A modal dialog or a bus message is being handled: messages wait their turn.
+  bool busy() const { return busyDepth > 0; }
+
   // State, for the commands and for tests.
   SettingsStore& settingsStore() { return store; }
   // The property and tool dialogs (createWindows makes them); null before.
@@ -129,7 +195,7 @@ class TlmvRun : public QMainWindow, private DocumentHost {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // DocumentHost
@@ -138,10 +204,28 @@ class TlmvRun : public QMainWindow, private DocumentHost {
   void selectFirstUserView() override;
   void selectViewQuietly(int index);
 
+  // DesignHost
+  Theatre* theatre() override { return doc.theatre(); }
+  bool designMode() const override { return !runMode(); }
+  int paneWidth(int pane) const override;
+  int paneHeight(int pane) const override;
+  void setStatusPanel(int panel, const std::string& text) override;
+  void setPointerHidden(bool hidden) override;
+  void movePointer(int pane, int x, int y) override;
+  void showProperties(ObjectEntry& object) override { showProperties(&object); }
+  bool groupWindowVisible() const override;
+  void hideGroupWindow() override;
+  void refreshGroupMembers() override;
+  int askRubberBox(int flags, RubberBoxChoice& choice) override;
+  void fixtureSelected(int handle) override;
+
+  bool handleKey(int key, Qt::KeyboardModifiers modifiers);
+  void registerBus();
+
   void buildControls();
   void buildMenus();
   QAction* menuItem(QMenu* menu, const char* name, const char* caption, void (TlmvRun::*handler)());
-  void command(const char* handler, int line, const std::function<void()>& body);
+  bool command(const char* handler, int line, const std::function<void()>& body);
   void frameStep(int line, const std::function<void()>& body);
   void startupStep(int line, const std::function<void()>& body);
   void scheduleIdle();
@@ -154,6 +238,7 @@ class TlmvRun : public QMainWindow, private DocumentHost {
   bool guardedReplace();
   std::string chooseFile(QFileDialog& dialog, const char* filter, bool clearName);
   void setStatusPanel(int panel, const QString& text);
+  friend class LmvBus;
   void setViewButtonCaptions(bool fromLoad);
 
   SettingsStore& store;
@@ -175,9 +260,13 @@ class TlmvRun : public QMainWindow, private DocumentHost {
   bool rendering = false;
   bool due = false;
   bool resizeHandlerOn = false;
-  bool groupEditMode = false;
   bool destroyed = false;
   bool smokeGuard = false;
+  bool dmxGuard = false;
+  bool cursorOverridden = false;
+  int busyDepth = 0;
+  DesignSession session{*this};
+  std::unique_ptr<LmvBus> bus;
   DrawingArea drawArea;
   CenterButtonTracker centerTracker;
 
@@ -201,7 +290,10 @@ class TlmvRun : public QMainWindow, private DocumentHost {
   QSlider* smokeAdjust = nullptr;
   QLineEdit* smokeValue = nullptr;
   QGroupBox* dmxPanel = nullptr;
-  QRadioButton* dmxButtons[5] = {};  // Off, RS232, Card, Tester, Simulator (dmxPanelButton1..5)
+  // Off, RS232, Card, Simulator, Tester, Network (dmxPanelButton1, 2, 3, 5, 4, 6)
+  QRadioButton* dmxButtons[6] = {};
+  QRadioButton* lockButtons[3] = {};
+  PaletteButton* paletteButtons[5] = {};
   CenterButton* centerButton = nullptr;
   PaneView* panes[4] = {};
   PaneCaption* paneLabels[4] = {};

@@ -1,9 +1,7 @@
-#include <QAction>
 #include <QDialog>
 #include <QPushButton>
 #include <memory>
 
-#include "shell/core/guard.h"
 #include "shell/shelldialogs.h"
 #include "shell/smalldialogs.h"
 #include "shell/tlmvrun.h"
@@ -19,18 +17,6 @@ QDialog* shell(TlmvRun& main, const char* name, const char* caption) {
   return d;
 }
 
-// A menu item of the main window that opens one of the tool dialogs.
-void openFrom(TlmvRun& main, const char* item, int line, void (ShellDialogs::*open)()) {
-  QAction* a = main.findChild<QAction*>(item);
-  if (!a) return;
-  QObject::connect(a, &QAction::triggered, &main, [&main, line, open] {
-    guarded("run", line, [&] {
-      main.endInteraction();
-      if (ShellDialogs* d = main.shellDialogs()) (d->*open)();
-    });
-  });
-}
-
 }  // namespace
 
 void createWindows(TlmvRun& main) {
@@ -44,7 +30,9 @@ void createWindows(TlmvRun& main) {
   dialogs.create("TdeviceSelect");
   dialogs.create("Tpreferences");
   dialogs.create("TtrussProperties");
-  dialogs.create("TgroupProperties");
+  // Closing the group window ends the group edit, so that presses in the panes pick again.
+  QObject::connect(dialogs.create("TgroupProperties"), &QDialog::finished, &main,
+                   [&main] { main.groupEditEnd(); });
   dialogs.create("TLightProperties");
   dialogs.create("TdmxSimulator");
   shell(main, "TdmxAllocation", "DMX Allocation");
@@ -53,8 +41,6 @@ void createWindows(TlmvRun& main) {
   dialogs.create("TpatchEditor");
   dialogs.create("TserialComm");
   new TcheckRefresh(&main);
-  openFrom(main, "dmxSimulator", 660, &ShellDialogs::showDmxTester);
-  openFrom(main, "serialComm", 661, &ShellDialogs::showSerialComm);
 }
 
 }  // namespace lmv

@@ -15,7 +15,7 @@ namespace {
 TEST(BundledLibrary, LoadsCleanly) {
   // A copy, because building the index writes its cache into the personality folder.
   TempDir dir("fxbundled");
-  fs::copy(fs::path(LMV_SOURCE_DIR) / "data", dir.path(), fs::copy_options::recursive);
+  lmv::test::copyBundledData(dir.path());
   std::string personalities = dir.folder() + "Personalities/";
   std::string extensions = dir.folder() + "Extensions/";
 

@@ -104,6 +104,18 @@ IVec3 pos(const ObjectEntry* o) {
 
 // --- Picking ---------------------------------------------------------------------------------
 
+TEST_F(Edit, StalePickIsNotTakenForANewObjectAtTheSameAddress) {
+  Riser* old = riser(100, 5, 100);
+  edit().select(old);
+  ASSERT_EQ(edit().picked(), old);
+  const void* address = old;
+  list().unlink(old).reset();  // gone, without an undo step keeping it
+  // The allocator hands the freed block to the next object of the same size.
+  Riser* fresh = riser(200, 5, 200);
+  if (static_cast<const void*>(fresh) != address) GTEST_SKIP() << "address not reused";
+  EXPECT_EQ(edit().picked(), nullptr);
+}
+
 TEST_F(Edit, OverlappingRisersPickNearestKeepSelectionAndCycle) {
   Riser* a = riser(300, 5, 250, 100, 10, 100);
   Riser* b = riser(350, 5, 250, 100, 10, 100);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testutil.h"
+
 using namespace lmv;
 
 namespace {
@@ -27,6 +29,19 @@ TEST(Levels, ParsesChannelsAcrossUniversesAndNamesBadLines) {
     EXPECT_EQ(r.badLine, c.line);
     EXPECT_NE(r.error.find("line " + std::to_string(c.line)), std::string::npos);
   }
+}
+
+TEST(Levels, NulBytesAndFoldersAreRefused) {
+  LevelsResult nul = parseLevels(std::string("1 25\0junk\n", 11));
+  EXPECT_FALSE(nul.ok);
+  EXPECT_EQ(nul.badLine, 1);
+  LevelsResult nulChannel = parseLevels(std::string("1\0 25\n", 7));
+  EXPECT_FALSE(nulChannel.ok);
+
+  test::TempDir dir;
+  LevelsResult folder = readLevelsFile(dir.folder());
+  EXPECT_FALSE(folder.ok);
+  EXPECT_NE(folder.error.find("it is a folder"), std::string::npos) << folder.error;
 }
 
 }  // namespace

@@ -348,6 +348,48 @@ TEST(Light, TheatreWithLightsSavesLoadsAndSavesTheSameBytes) {
   EXPECT_EQ(b.defaultMHLight->personality, "Orbit250");
 }
 
+TEST(Light, PatchAtTheTopOfTheChannelRangeIsRefusedNotWrapped) {
+  LightRig rig;
+  MHLight* head = rig.list().newMHLight();
+  ASSERT_TRUE(head->bindPersonality("Orbit575", false));
+  test::LogCapture log;
+  head->setPatch(2147483647);
+  EXPECT_TRUE(log.contains("beyond the last channel; the patch is refused"));
+  for (const auto& spec : head->pan->specs.specs)
+    for (int i = 0; i < spec->channelCount; ++i) EXPECT_GE(spec->channels[i], 0);
+  // From a file too: the light loads and saves without wrapped channels.
+  const std::string saved = test::saveTheatre(*rig.theatre);
+  LightRig back;
+  ASSERT_TRUE(test::loadTheatre(*back.theatre, saved));
+  EXPECT_TRUE(test::sameText(saved, test::saveTheatre(*back.theatre)));
+}
+
+TEST(Light, UnknownPersonalityIsKeptThroughAResave) {
+  LightRig first;
+  buildLightShow(*first.theatre);
+  const std::string saved = test::saveTheatre(*first.theatre);
+  ASSERT_NE(saved.find("personality\n        Orbit250\n"), std::string::npos);
+
+  // Without the library every light loads with a warning and keeps its name and decoding.
+  LightRig bare(1, false);
+  test::LogCapture log;
+  ASSERT_TRUE(test::loadTheatre(*bare.theatre, saved));
+  EXPECT_TRUE(log.contains("Personality \"Orbit250\" is not in the fixture index"));
+  const std::string resaved = test::saveTheatre(*bare.theatre);
+  EXPECT_TRUE(test::sameText(saved, resaved));
+
+  // With the library again, the lights are bound as before.
+  LightRig again;
+  ASSERT_TRUE(test::loadTheatre(*again.theatre, resaved));
+  EXPECT_TRUE(test::sameText(saved, test::saveTheatre(*again.theatre)));
+  ASSERT_EQ(again.list().count(), first.list().count());
+  for (int i = 0; i < again.list().count(); ++i) {
+    if (auto* l = dynamic_cast<Light*>(again.list().at(i))) {
+      EXPECT_EQ(l->personality, dynamic_cast<Light*>(first.list().at(i))->personality);
+    }
+  }
+}
+
 TEST(Light, BeamSectionsOfOldAndDamagedFiles) {
   // Files before version 5.0 carried other cone and iris scales.
   const std::string old =

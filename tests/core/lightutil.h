@@ -25,8 +25,7 @@ inline const std::string& libraryCopy() {
   static TempDir dir;
   static bool copied = false;
   if (!copied) {
-    std::filesystem::copy(std::filesystem::path(LMV_SOURCE_DIR) / "data", dir.path(),
-                          std::filesystem::copy_options::recursive);
+    copyBundledData(dir.path());
     // A personality without colour wheels, gobo wheels or iris.
     writeFile(dir.file("Personalities/bare.r20"),
               "DEVICE Bare6\nNAME \"Test\" \"Bare 6\"\nTYPE 1 6\nMIRROR 0 540 270\nDMX\n"

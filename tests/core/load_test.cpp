@@ -56,6 +56,43 @@ TEST(Load, ValueGettersAndErrors) {
   EXPECT_EQ(in.state, ReadError);
 }
 
+TEST(Load, StringValuesAndClampedNumbers) {
+  struct Case {
+    const char* line;
+    const char* text;
+  } cases[] = {
+      {"  \"Demo\"\n", "Demo"},
+      {"\"\"\n", ""},
+      {"  \"My Theatre\"\n", "My Theatre"},
+      {"\" padded \" trailing\n", " padded "},
+      {"\"unclosed words\n", "unclosed"},
+      {"\"M\"y Theatre\"\n", "M\"y Theatre"},
+      {"Orbit575 more\n", "Orbit575"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    StringLoad s(c.line);
+    std::string out = "unset";
+    EXPECT_TRUE(readString(s.load, out));
+    EXPECT_EQ(out, c.text);
+  }
+  StringLoad s("99999999999 -99999999999 7x\n1e9 -1e999 nan 2.5\n");
+  Load& in = s.load;
+  ASSERT_TRUE(in.nextLine());
+  int i[3] = {};
+  for (int k = 0; k < 3; ++k) EXPECT_TRUE(in.intAt(k, i[k]));
+  EXPECT_EQ(i[0], 2147483647);
+  EXPECT_EQ(i[1], -2147483647 - 1);
+  EXPECT_EQ(i[2], 7);
+  ASSERT_TRUE(in.nextLine());
+  double d[4] = {};
+  for (int k = 0; k < 4; ++k) EXPECT_TRUE(in.doubleAt(k, d[k]));
+  EXPECT_EQ(d[0], 1e8);
+  EXPECT_EQ(d[1], -1e8);
+  EXPECT_EQ(d[2], 0.0);
+  EXPECT_EQ(d[3], 2.5);
+}
+
 TEST(Load, LongLinesSplitAt98) {
   // A 120-character line reads as 98 characters, then the remaining 22 with the line end.
   StringLoad s(std::string(120, 'x') + "\n" + "next\n");

@@ -226,6 +226,27 @@ TEST(ReportRowSplit, FieldsAndLimits) {
   EXPECT_FALSE(parseDouble("", d));
 }
 
+TEST_F(ReportTest, PatchesBeyondUniverseZAreWrittenUnpatched) {
+  Theatre t;
+  struct Case {
+    int base;
+    const char* row;
+  } cases[] = {
+      {25 * 512 + 9, "1,Riser,Z,10,21,1,2,3,0,0,,,,,,,,,4,5,6,0"},
+      {26 * 512, "1,Riser, ,,,1,2,3,0,0,,,,,,,,,4,5,6,0"},
+      {201 * 512, "1,Riser, ,,,1,2,3,0,0,,,,,,,,,4,5,6,0"},  // once a line feed
+      {235 * 512, "1,Riser, ,,,1,2,3,0,0,,,,,,,,,4,5,6,0"},  // once a comma
+  };
+  Riser* r = addRiser(t, {1, 2, 3}, {4, 5, 6}, {0, 0, 0}, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.base);
+    r->setPatch(c.base);
+    test::LogCapture log;
+    EXPECT_EQ(rowsOf(exportText(t)), std::vector<std::string>{c.row});
+    EXPECT_EQ(log.contains("beyond universe Z"), c.row[8] == ' ');
+  }
+}
+
 TEST_F(ReportTest, UnpatchedRiserReadsBackUnpatchedWithItsPlacement) {
   Theatre first;
   addRiser(first, {120, 7, 300}, {60, 14, 40}, {5, 30, 10}, 4);

@@ -46,6 +46,27 @@ class TempDir {
   std::filesystem::path root_;
 };
 
+// Files a run writes into data/ (the fixture index cache, the temporary file of an interrupted
+// write), which are no part of the bundled content.
+inline bool isGeneratedData(const std::filesystem::path& file) {
+  const std::string name = file.filename().string();
+  return name == "r20.lst" || name.find(".tmp") != std::string::npos;
+}
+
+// Copies the bundled content of data/ (or of one of its folders) into folder, leaving out
+// whatever earlier runs left there, so that no test sees a stale cache as fresh.
+inline void copyBundledData(const std::filesystem::path& folder, const std::string& sub = "") {
+  namespace fs = std::filesystem;
+  const fs::path from = fs::path(LMV_SOURCE_DIR) / "data" / sub;
+  for (const auto& e : fs::recursive_directory_iterator(from)) {
+    const fs::path to = folder / fs::relative(e.path(), from);
+    if (e.is_directory())
+      fs::create_directories(to);
+    else if (e.is_regular_file() && !isGeneratedData(e.path()))
+      fs::copy_file(e.path(), to, fs::copy_options::overwrite_existing);
+  }
+}
+
 inline void writeFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   out << text;

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "model/color.h"
+#include "model/content.h"
 #include "model/coordinates.h"
 #include "model/globals.h"
+#include "model/group.h"
+#include "model/objectlist.h"
+#include "model/riser.h"
 #include "model/walls.h"
 #include "testutil.h"
 
@@ -94,7 +98,9 @@ TEST(Theatre, HeaderVersionCheck) {
                {"7.20", 7020, false},
                {"7.3", 7003, false},
                {"7.2", 7002, false},
-               {"8.0", 8000, true}};
+               {"8.0", 8000, true},
+               {"7000000.0", 2147483000, true},  // held within int, not overflowed
+               {"-99999999999.5", -2147483000 + 5, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
     test::LogCapture log;
@@ -113,12 +119,12 @@ TEST(Theatre, HeaderVersionCheck) {
 
 TEST(Theatre, SectionOrderAndRepeats) {
   Theatre t;
-  // Header after Theatre is read; a second Theatre section wins; a name of two words comes
-  // back as its first word; an unknown key ends the theatre section.
+  // Header after Theatre is read; a second Theatre section wins; a quoted name of two words
+  // comes back whole; an unknown key ends the theatre section.
   ASSERT_TRUE(loadText(t,
                        "Theatre\n name\n  \"First\"\nHeader\n softwareVersion\n  7.1\n"
                        "Theatre\n name\n  \"Two words\"\n bogus\n name\n  \"Lost\"\n"));
-  EXPECT_EQ(t.name, "Two");
+  EXPECT_EQ(t.name, "Two words");
   EXPECT_EQ(t.fileVersion, 7001);
   EXPECT_EQ(t.modificationCount, 0);
 }
@@ -184,6 +190,137 @@ TEST(Theatre, TruncatedAndMalformedFiles) {
     t.load(s.load);
     EXPECT_EQ(s.load.state, c.state);
   }
+}
+
+std::string saveText(Theatre& t) {
+  test::TempDir dir;
+  if (!t.save(dir.file("t.ttr"))) return "<save failed>";
+  return test::readFile(dir.file("t.ttr"));
+}
+
+// A theatre with a riser at (123.25, 40, 300) in a group of 60 further risers.
+std::string riserFile() {
+  Theatre t;
+  ObjectList& list = *t.content->objectList;
+  Riser* r = list.newRiser();
+  r->setWorldPosition(Vec3{123.25, 40, 300});
+  Group* g = list.newGroup();
+  for (int i = 0; i < 60; ++i) g->addMember(list.newRiser());
+  return saveText(t);
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// Every file that loads is saved into one that loads again with the same content, and whose
+// second save is the same text: no line is longer than the reader takes.
+TEST(Theatre, EverySavedLineReadsBack) {
+  const std::string risers = riserFile();
+  ASSERT_NE(risers.find("123.250000"), std::string::npos);
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* warning;
+  } cases[] = {
+      {"huge smoke", replaced(exampleFile(), "100.000000", "1e300"), "Number 1e300"},
+      {"infinite smoke", replaced(exampleFile(), "100.000000", "-inf"), "Number -inf"},
+      {"smoke not a number", replaced(exampleFile(), "100.000000", "nan"), "Number nan"},
+      {"huge range scale",
+       replaced(exampleFile(), "        -1 1 0 1000000.000000 0 0\n",
+                "        -1 1 0 1e200 0 0\n       range 0\n"
+                "-2147483648 -2147483648 -1e300 1e300 -2147483648 -2147483648 -2147483648\n"),
+       "Number 1e300"},
+      {"riser far away", replaced(risers, "123.250000", "-1e308"), "Number -1e308"},
+      {"long name at no depth",
+       replaced(exampleFile(), "  \"Demo\"", "\"" + std::string(94, 'n') + " x\""), nullptr},
+      {"large group", risers, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::LogCapture log;
+    Theatre first;
+    ASSERT_TRUE(loadText(first, c.text));
+    if (c.warning) {
+      EXPECT_TRUE(log.contains(c.warning));
+    }
+    const std::string saved = saveText(first);
+    size_t longest = 0;
+    for (size_t at = 0, end; at < saved.size(); at = end + 1) {
+      end = saved.find('\n', at);
+      longest = std::max(longest, end - at);
+    }
+    EXPECT_LE(longest, 97u);
+    Theatre second;
+    ASSERT_TRUE(loadText(second, saved));
+    EXPECT_EQ(second.name, first.name);
+    ObjectList& a = *first.content->objectList;
+    ObjectList& b = *second.content->objectList;
+    ASSERT_EQ(b.count(), a.count());
+    for (int i = 0; i < a.count(); ++i) {
+      EXPECT_EQ(b.at(i)->worldPosition().x, a.at(i)->worldPosition().x);
+      if (const Group* g = a.at(i)->asGroup()) {
+        EXPECT_EQ(b.at(i)->asGroup()->members().size(), g->members().size());
+      }
+    }
+    EXPECT_TRUE(test::sameText(saved, saveText(second)));
+  }
+}
+
+TEST(Theatre, WallAndFaceColoursAndGridAreSaved) {
+  Theatre t;
+  EXPECT_EQ(saveText(t).find("gridFrequency"), std::string::npos);  // defaults stay unwritten
+  t.walls->setGridFrequency(40);
+  t.walls->backColor[1]->setRgb(10, 20, 30);
+  t.walls->gridColor[2]->setRgb(200, 0, 0);
+  Riser* r = t.content->objectList->newRiser();
+  int faces[6][3] = {};
+  faces[3][0] = 77;
+  r->setFaceColors(faces);
+  const std::string saved = saveText(t);
+
+  Theatre back;
+  ASSERT_TRUE(loadText(back, saved));
+  EXPECT_EQ(back.walls->getGridFrequency(), 40);
+  int rgb[3];
+  back.walls->backColor[1]->effectiveRgb(rgb);
+  EXPECT_EQ(std::vector<int>(rgb, rgb + 3), (std::vector<int>{10, 20, 30}));
+  back.walls->backColor[0]->effectiveRgb(rgb);
+  EXPECT_EQ(rgb[0], 100);
+  back.walls->gridColor[2]->effectiveRgb(rgb);
+  EXPECT_EQ(rgb[0], 200);
+  ASSERT_EQ(back.content->objectList->count(), 1);
+  int read[6][3];
+  back.content->objectList->at(0)->asRiser()->getFaceColors(read);
+  EXPECT_EQ(read[3][0], 77);
+  EXPECT_TRUE(test::sameText(saved, saveText(back)));
+}
+
+TEST(Theatre, NamesWithBlanksReadBackWhole) {
+  Theatre t;
+  t.name = " My  Theatre ";
+  const std::string saved = saveText(t);
+  Theatre back;
+  ASSERT_TRUE(loadText(back, saved));
+  EXPECT_EQ(back.name, " My  Theatre ");
+  // A quote inside a name (read from a word that did not start with one) comes back too.
+  for (const char* name : {"M\"y Theatre", "a\"", "\"x"}) {
+    SCOPED_TRACE(name);
+    t.name = name;
+    Theatre again;
+    ASSERT_TRUE(loadText(again, saveText(t)));
+    EXPECT_EQ(again.name, name);
+  }
+
+  // A name longer than a line can carry is cut, with a warning, rather than lost.
+  test::LogCapture log;
+  t.name = std::string(120, 'a');
+  Theatre cut;
+  ASSERT_TRUE(loadText(cut, saveText(t)));
+  EXPECT_EQ(cut.name, std::string(95, 'a'));
+  EXPECT_TRUE(log.contains("is too long"));
 }
 
 TEST(Theatre, SaveToUnwritablePathFailsCleanly) {

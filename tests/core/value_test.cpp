@@ -297,6 +297,19 @@ TEST_F(ValueFixture, ValueSectionRoundTripAndBase) {
   EXPECT_EQ(fresh->base, 0);
 }
 
+TEST_F(ValueFixture, SpecsWithoutModeStaySeparate) {
+  StringLoad s(
+      "Value\n valueBuffer\n  1.000000\n dmxEnabled\n  1\n"
+      " dmxSpec 0\n  DmxSpec\n   channels\n    7\n"
+      " dmxSpec 1\n  DmxSpec\n   channels\n    9\n");
+  Value* v = list.newValue();
+  v->load(s.load);
+  EXPECT_EQ(s.load.state, ReadEnd);
+  ASSERT_EQ(v->specs.count(), 2);
+  EXPECT_EQ(v->specs.at(0)->channels[0], 7);
+  EXPECT_EQ(v->specs.at(1)->channels[0], 9);
+}
+
 TEST_F(ValueFixture, RangeLineWithoutSelectMembersGetsDefaults) {
   StringLoad s("DmxSpec\n mode\n  1\n channels\n  7 8 9 10 11\n range 0\n  0 255 1 0\n");
   DmxSpec spec;

@@ -1,8 +1,12 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -44,6 +48,128 @@ TEST(AtomicFile, ReplacesOnlyOnCommit) {
   EXPECT_EQ(bad.stream(), nullptr);
   EXPECT_FALSE(bad.commit());
   fs::remove_all(dir);
+}
+
+struct TempFolder {
+  fs::path dir;
+  explicit TempFolder(const char* name)
+      : dir(fs::temp_directory_path() / (name + std::to_string(getpid()))) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  ~TempFolder() { fs::remove_all(dir); }
+  size_t entries(const fs::path& d) const {
+    return size_t(std::distance(fs::directory_iterator(d), fs::directory_iterator()));
+  }
+};
+
+bool writeAll(const std::string& path, const char* text) {
+  AtomicFile f(path);
+  if (!f.stream()) return false;
+  fputs(text, f.stream());
+  return f.commit();
+}
+
+TEST(AtomicFile, WritesThroughLinksAndKeepsThem) {
+  TempFolder t("lmvatomiclink_");
+  fs::create_directories(t.dir / "a");
+  fs::create_directories(t.dir / "b");
+  std::ofstream(t.dir / "b" / "real.ttr") << "old\n";
+  fs::create_symlink("../b/real.ttr", t.dir / "a" / "link.ttr");  // relative to its folder
+  fs::create_symlink(t.dir / "a" / "link.ttr", t.dir / "chain.ttr");
+  fs::create_symlink("missing.ttr", t.dir / "b" / "dangling.ttr");
+
+  {
+    AtomicFile f((t.dir / "chain.ttr").string());
+    ASSERT_NE(f.stream(), nullptr);
+    fputs("half", f.stream());
+    // The copy sits beside the file it replaces, so the rename never crosses file systems.
+    EXPECT_EQ(t.entries(t.dir / "b"), 3u);
+    EXPECT_EQ(t.entries(t.dir / "a"), 1u);
+  }
+  EXPECT_EQ(slurp(t.dir / "b" / "real.ttr"), "old\n");
+  EXPECT_EQ(t.entries(t.dir / "b"), 2u);
+
+  ASSERT_TRUE(writeAll((t.dir / "chain.ttr").string(), "new\n"));
+  EXPECT_TRUE(fs::is_symlink(t.dir / "chain.ttr"));
+  EXPECT_TRUE(fs::is_symlink(t.dir / "a" / "link.ttr"));
+  EXPECT_EQ(slurp(t.dir / "b" / "real.ttr"), "new\n");
+
+  ASSERT_TRUE(writeAll((t.dir / "b" / "dangling.ttr").string(), "made\n"));
+  EXPECT_TRUE(fs::is_symlink(t.dir / "b" / "dangling.ttr"));
+  EXPECT_EQ(slurp(t.dir / "b" / "missing.ttr"), "made\n");
+
+  fs::create_symlink("loop2", t.dir / "loop1");
+  fs::create_symlink("loop1", t.dir / "loop2");
+  EXPECT_FALSE(writeAll((t.dir / "loop1").string(), "x"));
+  EXPECT_TRUE(fs::is_symlink(t.dir / "loop1"));
+}
+
+TEST(AtomicFile, WritesPipesAndDevicesInPlace) {
+  TempFolder t("lmvatomicfifo_");
+  std::string fifo = (t.dir / "pipe").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_TRUE(writeAll(fifo, "through the pipe\n"));
+  char buf[64] = {};
+  EXPECT_EQ(read(reader, buf, sizeof buf - 1), 17);
+  EXPECT_STREQ(buf, "through the pipe\n");
+  close(reader);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(t.entries(t.dir), 1u);
+
+  // A descriptor name writes to whatever the descriptor is, as /dev/stdout does for a shell.
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  EXPECT_TRUE(writeAll("/dev/fd/" + std::to_string(p[1]), "fd\n"));
+  close(p[1]);
+  EXPECT_EQ(read(p[0], buf, sizeof buf), 3);
+  close(p[0]);
+
+  // A character device (a terminal of our own, not one the system needs) is written too.
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::string tty = ptsname(master);
+  int keep = open(tty.c_str(), O_RDWR | O_NOCTTY);  // the terminal stays open between writes
+  termios raw;
+  tcgetattr(keep, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(keep, TCSANOW, &raw);
+  EXPECT_TRUE(writeAll(tty, "tty"));
+  EXPECT_TRUE(fs::is_character_file(tty));
+  memset(buf, 0, sizeof buf);
+  EXPECT_EQ(read(master, buf, sizeof buf - 1), 3);
+  EXPECT_STREQ(buf, "tty");
+  close(keep);
+  close(master);
+  EXPECT_FALSE(writeAll(t.dir.string(), "a folder is no file"));
+  EXPECT_TRUE(fs::is_directory(t.dir));
+}
+
+TEST(AtomicFile, ReplacedFileKeepsItsModeAndNewOneFollowsUmask) {
+  TempFolder t("lmvatomicmode_");
+  fs::path kept = t.dir / "kept.ttr";
+  std::ofstream(kept) << "old\n";
+  chmod(kept.c_str(), 0640);
+  ASSERT_TRUE(writeAll(kept.string(), "new\n"));
+  struct stat st;
+  ASSERT_EQ(stat(kept.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  mode_t old = umask(077);
+  bool written = writeAll((t.dir / "fresh.ttr").string(), "x");
+  umask(old);
+  ASSERT_TRUE(written);
+  ASSERT_EQ(stat((t.dir / "fresh.ttr").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+  // A name near the file system's limit still leaves room for the temporary suffix.
+  std::string longName = std::string(250, 'n') + ".ttr";
+  EXPECT_TRUE(writeAll((t.dir / longName).string(), "long\n"));
+  EXPECT_EQ(slurp(t.dir / longName), "long\n");
 }
 
 TEST(ListFiles, SortedCaseInsensitivePattern) {

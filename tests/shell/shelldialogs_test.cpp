@@ -28,6 +28,7 @@
 #include "dialogs/riserproperties.h"
 #include "dialogs/serialcomm.h"
 #include "dialogs/theatreproperties.h"
+#include "dmx/dmxsimulator.h"
 #include "geometry/mhlight.h"
 #include "model/content.h"
 #include "model/editsession.h"
@@ -332,6 +333,50 @@ TEST_F(ShellDialogsTest, AdvancedMenuOpensTheTesterAndTheTerminal) {
   window->findChild<QAction*>("serialComm")->trigger();
   EXPECT_TRUE(form("TserialComm")->isVisible());
   form("TserialComm")->hide();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShellDialogsTest, NetworkSourceIsOfferedAndSteppedAfterTheTester) {
+  store.createKey(kPreferencesKey);
+  store.writeInt(kPreferencesKey, "DMXOptions", 4);
+  start();
+  auto* network = child<QRadioButton>(*window, "dmxPanelButton6");
+  EXPECT_EQ(network->text(), "Network");
+  EXPECT_TRUE(network->isHidden());
+  // The preferences offer it, at once.
+  window->windowMenu4PanelsClick();
+  onNextModal(
+      [this](QDialog& d) {
+        child<QCheckBox>(d, "netDMX")->click();
+        press(d, "OKBtn");
+      },
+      &met);
+  window->fileMenuConfigClick();
+  ASSERT_EQ(met, 1);
+  EXPECT_FALSE(network->isHidden());
+  int32_t v = 0;
+  store.readInt(kPreferencesKey, "dmxOptions", v);
+  EXPECT_EQ(v, 12);
+
+  // F5 from Off: RS232, Network (Card disabled, Tester hidden), Off.
+  window->windowMenu1PanelClick();
+  const std::vector<std::pair<int, std::string>> steps = {
+      {DmxRs232, "&DMX=RS232(F5)"}, {DmxNetwork, "&DMX=Network(F5)"}, {DmxOff, "&DMX=Off(F5)"}};
+  auto* caption = window->findChild<QAction*>("menuBarDmx");
+  for (const auto& [source, text] : steps) {
+    SCOPED_TRACE(text);
+    window->dmxSourceStep();
+    EXPECT_EQ(window->dmxEngine().dmxSource, source);
+    EXPECT_EQ(caption->text().toStdString(), text);
+  }
+  EXPECT_TRUE(child<QRadioButton>(*window, "dmxPanelButton1")->isChecked());
+  // A click on the button picks it as well.
+  network->click();
+  EXPECT_EQ(window->dmxEngine().dmxSource, DmxNetwork);
+  EXPECT_TRUE(window->dmxOn());
 }
 
 }  // namespace

@@ -271,3 +271,63 @@ TEST(Lmvbatch, DumpListsLightsAndTheirSpots) {
 }
 
 }  // namespace
+
+namespace {
+
+size_t occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(Lmvbatch, HelpLogAndSingleFailureMessages) {
+  lmv::test::TempDir dir;
+  Outcome help = run("--help");
+  EXPECT_EQ(help.code, 0);
+  EXPECT_EQ(help.out.rfind("usage:\n", 0), 0u) << help.out;
+  EXPECT_EQ(run("dump " + kDemo + " --help").code, 0);
+
+  // Without the library every light keeps its personality, and the user is told.
+  Outcome bare =
+      run("resave " + kDemo + " " + dir.file("bare.ttr") + " --fixtures " + dir.sub("empty"));
+  ASSERT_EQ(bare.code, 0) << bare.out;
+  EXPECT_NE(bare.out.find("lmvbatch: Personality \"Orbit575\" is not in the fixture index"),
+            std::string::npos)
+      << bare.out;
+  EXPECT_TRUE(
+      lmv::test::sameText(lmv::test::readFile(kDemo), lmv::test::readFile(dir.file("bare.ttr"))));
+
+  // Each failure is told once, with its reason.
+  Outcome png = run("render " + kDemo + " " + dir.file("no/x.png") + " --size 32x32");
+  EXPECT_EQ(png.code, 1);
+  EXPECT_EQ(occurrences(png.out, "Could not write"), 1u) << png.out;
+  Outcome ttr = run("resave " + kDemo + " " + dir.file("no/x.ttr"));
+  EXPECT_EQ(ttr.code, 1);
+  EXPECT_EQ(occurrences(ttr.out, "Could not write file: " + dir.file("no/x.ttr") + ": No such"), 1u)
+      << ttr.out;
+
+  for (const char* time : {"nan", "inf", "''", "-1", "1e300", "2x"}) {
+    SCOPED_TRACE(time);
+    EXPECT_EQ(run("dump " + kDemo + " --time " + time).code, 2);
+  }
+  Outcome folder = run("dump " + kDemo + " --dmx " + dir.folder());
+  EXPECT_EQ(folder.code, 2);
+  EXPECT_NE(folder.out.find("it is a folder"), std::string::npos) << folder.out;
+}
+
+TEST(Lmvbatch, OutputThroughLinksAndPipes) {
+  lmv::test::TempDir dir;
+  // A link stays a link; the file it names gets the theatre.
+  lmv::test::writeFile(dir.file("real.ttr"), "old\n");
+  std::filesystem::create_symlink("real.ttr", dir.file("link.ttr"));
+  ASSERT_EQ(run("resave " + kDemo + " " + dir.file("link.ttr")).code, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.ttr")));
+  EXPECT_TRUE(
+      lmv::test::sameText(lmv::test::readFile(kDemo), lmv::test::readFile(dir.file("real.ttr"))));
+  // A picture piped on: standard output is written, not replaced.
+  Outcome piped = run("render " + kDemo + " /dev/stdout --panes 1 --size 32x32");
+  ASSERT_EQ(piped.code, 0);
+  EXPECT_NE(piped.out.find("\x89PNG\r\n"), std::string::npos);  // Qt may note things first
+}
+
+}  // namespace

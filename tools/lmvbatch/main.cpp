@@ -3,6 +3,7 @@
 // errors.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,7 +65,9 @@ const char* kUsage =
     "  lmvbatch import-report IN.csv OUT.ttr [--base BASE.ttr]\n"
     "  lmvbatch dump IN.ttr --source tester|serial[:DEVICE]|shm|card|ola[:FIRST[,COUNT]]\n"
     "                       --frames N [--interval MS] [--channels]\n"
-    "common options: --fixtures DIR  --extensions DIR\n";
+    "  lmvbatch --help\n"
+    "common options: --fixtures DIR  --extensions DIR\n"
+    "OUT may be a named pipe or /dev/stdout; warnings of the run go to standard error.\n";
 
 struct Options {
   std::string command;
@@ -89,6 +92,21 @@ int usage(const char* problem) {
   return 2;
 }
 
+// The log's warnings and errors go to standard error as they happen, so that scripts see
+// what was refused, skipped or dropped; the file-opening notes stay out of the way.
+class LogToStderr {
+ public:
+  LogToStderr() {
+    setStatusSink([](const char* text) {
+      if (strncmp(text, "Reading file: ", 14) != 0 && strncmp(text, "Writing file: ", 14) != 0)
+        fprintf(stderr, "lmvbatch: %s\n", text);
+    });
+  }
+  ~LogToStderr() { setStatusSink(nullptr); }
+  LogToStderr(const LogToStderr&) = delete;
+  LogToStderr& operator=(const LogToStderr&) = delete;
+};
+
 std::string asFolder(std::string dir) {
   if (!dir.empty() && dir.back() != '/') dir += '/';
   return dir;
@@ -107,24 +125,8 @@ int checkReportOptions(const Options& o) {
   return 0;
 }
 
-// While alive, the report's messages other than the file-opening ones go to standard error,
-// so that scripts see which lines were skipped and why.
-class ReportMessages {
- public:
-  ReportMessages() {
-    setStatusSink([](const char* text) {
-      if (strncmp(text, "Reading file: ", 14) != 0 && strncmp(text, "Writing file: ", 14) != 0)
-        fprintf(stderr, "lmvbatch: %s\n", text);
-    });
-  }
-  ~ReportMessages() { setStatusSink(nullptr); }
-  ReportMessages(const ReportMessages&) = delete;
-  ReportMessages& operator=(const ReportMessages&) = delete;
-};
-
 // export-report: the loaded theatre (with its levels applied) as a report.
 int exportReportCommand(Theatre& theatre, const Options& o) {
-  ReportMessages messages;
   return exportReport(theatre, o.files[1]) ? 0 : 1;
 }
 
@@ -141,21 +143,20 @@ int importReportCommand(const Options& o, const TheatreSetup& setup) {
     theatre = std::make_unique<Theatre>(setup.paneCanvases, setup.autoCenterObject,
                                         setup.fixtureFolder, setup.extensionsFolder);
   }
-  {
-    ReportMessages messages;
-    if (!importReport(*theatre, o.files[0])) return 1;
-  }
-  if (!theatre->save(o.files[1])) {
-    fprintf(stderr, "Could not save %s\n", o.files[1].c_str());
-    return 1;
-  }
-  return 0;
+  if (!importReport(*theatre, o.files[0])) return 1;
+  // A failed save has said why through the log.
+  return theatre->save(o.files[1]) ? 0 : 1;
 }
 
-// Returns 0 when the options are usable, else the exit code already reported.
+// Returns 0 when the options are usable, -1 when help was asked for and given, else the exit
+// code already reported. A lone "-" is a file name (standard input or output to some tools).
 int parse(int argc, char** argv, Options& o) {
   if (argc < 2) return usage("no command");
   o.command = argv[1];
+  if (o.command == "--help" || o.command == "-h" || o.command == "help") {
+    fputs(kUsage, stdout);
+    return -1;
+  }
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&](std::string& out) {
@@ -171,9 +172,11 @@ int parse(int argc, char** argv, Options& o) {
       if (!next(v)) return usage("missing value for --base");
       o.base = v;
     } else if (a == "--time") {
+      // Finite, from 0, and small enough to be a frame time in milliseconds.
       char* end = nullptr;
-      if (!next(v) || (o.time = strtod(v.c_str(), &end), *end) || o.time < 0)
-        return usage("--time takes seconds from 0");
+      if (!next(v) || v.empty() || (o.time = strtod(v.c_str(), &end), *end) ||
+          !std::isfinite(o.time) || o.time < 0 || o.time > 1e9)
+        return usage("--time takes seconds from 0 to 1e9");
     } else if (a == "--source") {
       if (!next(v) || !(v == "tester" || v == "serial" || v.rfind("serial:", 0) == 0 ||
                         v == "shm" || v == "card" || v.rfind("ola", 0) == 0))
@@ -208,7 +211,10 @@ int parse(int argc, char** argv, Options& o) {
         return usage("--size takes WxH, each 16..8192");
       o.width = w;
       o.height = h;
-    } else if (!a.empty() && a[0] == '-') {
+    } else if (a == "--help" || a == "-h") {
+      fputs(kUsage, stdout);
+      return -1;
+    } else if (a.size() > 1 && a[0] == '-') {
       return usage(("unknown option " + a).c_str());
     } else {
       o.files.push_back(a);
@@ -340,13 +346,9 @@ std::string cardFolder(const SettingsStore& store, const std::string& program) {
   return folder + "DMXCard/";
 }
 
-// Runs the frames of the DMX step of the chosen source on the real clock, its messages on
-// standard error as they happen. A source that cannot be opened ends the run with exit 1.
+// Runs the frames of the DMX step of the chosen source on the real clock (its messages reach
+// standard error through the log). A source that cannot be opened ends the run with exit 1.
 int runSource(const Options& o, const ProgramFolders& folders) {
-  setStatusSink([](const char* text) { fprintf(stderr, "lmvbatch: %s\n", text); });
-  struct SinkOff {
-    ~SinkOff() { setStatusSink(nullptr); }
-  } sinkOff;
   FileSettings store(defaultSettingsPath());
   int32_t delay = 100;
   store.readInt(kSettingsKey, "RenderDelay", delay);
@@ -431,7 +433,7 @@ int render(Theatre& t, std::vector<std::unique_ptr<QImageCanvas>>& canvases, con
   }
   std::string error;
   if (!savePng(out, o.files[1], &error)) {
-    fprintf(stderr, "lmvbatch: could not write %s: %s\n", o.files[1].c_str(), error.c_str());
+    fprintf(stderr, "lmvbatch: %s\n", error.c_str());  // the reason names the file
     return 1;
   }
   return 0;
@@ -441,7 +443,8 @@ int render(Theatre& t, std::vector<std::unique_ptr<QImageCanvas>>& canvases, con
 
 int runBatch(int argc, char** argv) {
   Options o;
-  if (int rc = parse(argc, argv, o)) return rc;
+  if (int rc = parse(argc, argv, o)) return rc < 0 ? 0 : rc;
+  LogToStderr log;
   std::vector<std::unique_ptr<QImageCanvas>> canvases;
   Canvas* panes[4] = {};
   std::unique_ptr<QGuiApplication> app;
@@ -468,13 +471,7 @@ int runBatch(int argc, char** argv) {
     fprintf(stderr, "Could not load <%s>\n", o.files[0].c_str());
     return 1;
   }
-  if (o.command == "resave") {
-    if (!theatre->save(o.files[1])) {
-      fprintf(stderr, "Could not save %s\n", o.files[1].c_str());
-      return 1;
-    }
-    return 0;
-  }
+  if (o.command == "resave") return theatre->save(o.files[1]) ? 0 : 1;
   if (int rc = applyLevels(*theatre, o)) return rc;
   if (o.command == "export-report") return exportReportCommand(*theatre, o);
   if (o.command == "dump") {

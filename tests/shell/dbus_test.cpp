@@ -1,0 +1,249 @@
+// The window driven over the session bus (the private bus of the test run) from a second
+// connection, as the console software drives it; replies and signals awaited with a bounded
+// deadline.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
+#include <QProcess>
+#include <QtTest/QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/content.h"
+#include "model/objectentry.h"
+#include "model/objectlist.h"
+#include "model/theatre.h"
+#include "model/viewlist.h"
+#include "platform/clock.h"
+#include "platform/settings.h"
+#include "shell/core/singleinstance.h"
+#include "shell/core/startup.h"
+#include "shell/lmvbus.h"
+#include "shell/tlmvrun.h"
+#include "shelltestutil.h"
+#include "windowtestutil.h"
+
+using namespace lmv;
+using lmv::testing::ModalDriver;
+using lmv::testing::ProgramFolder;
+
+namespace {
+
+// Collects SelectFixture signals seen by the console's connection.
+class SignalSink : public QObject {
+  Q_OBJECT
+ public slots:
+  void selectFixture(int wParam, int lParam) { seen.push_back({wParam, lParam}); }
+
+ public:
+  std::vector<std::pair<int, int>> seen;
+};
+
+class BusTest : public ::testing::Test {
+ protected:
+  BusTest() {
+    installClock(&clock);
+    clock.set(1000000);
+    setenv("APPDATA", (folder.path + "appdata").c_str(), 1);
+  }
+  ~BusTest() override {
+    window.reset();
+    QDBusConnection::disconnectFromBus("console");
+    installClock(nullptr);
+    unsetenv("APPDATA");
+  }
+  void start(std::vector<std::string> args = {}) {
+    window = std::make_unique<TlmvRun>(store, folder.path, std::move(args));
+    createWindows(*window);
+    window->AllFormsCreated();
+    QApplication::processEvents();
+    ASSERT_TRUE(window->busRegistered());
+  }
+  QDBusConnection console() {
+    return QDBusConnection::connectToBus(QDBusConnection::SessionBus, "console");
+  }
+  QDBusPendingCall send(const char* method, QVariant w, QVariant l) {
+    QDBusMessage m = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusInterface, method);
+    m << w << l;
+    return console().asyncCall(m);
+  }
+  // The int32 result, or -1000 for an error reply.
+  int call(const char* method, int w = 0, int l = 0) {
+    QDBusPendingReply<int> r = send(method, w, l);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return r.isFinished(); }, 10000)) << method;
+    return r.isValid() ? r.value() : -1000;
+  }
+  Theatre& theatre() { return *window->document().theatre(); }
+  ObjectList& list() { return *theatre().content->objectList; }
+
+  ProgramFolder folder;
+  MemorySettings store;
+  ManualClock clock;
+  std::unique_ptr<TlmvRun> window;
+  ModalDriver modal;
+};
+
+TEST_F(BusTest, ModeAndView) {
+  start();
+  EXPECT_EQ(call("GetMode"), 0);
+  EXPECT_EQ(call("SetMode", 1), 0);
+  EXPECT_EQ(call("GetMode"), 1);
+  EXPECT_FALSE(window->runMode());
+  const int view = call("GetView");
+  EXPECT_EQ(view, theatre().viewList->currentIx);
+  EXPECT_EQ(call("SetView", 9), 0);
+  EXPECT_EQ(call("GetView"), view);
+  EXPECT_EQ(call("SetView", 0), 0);
+  EXPECT_EQ(call("GetView"), 0);
+  EXPECT_EQ(call("IsRenderingEnabled"), window->renderingEnabled() ? 1 : 0);
+  EXPECT_EQ(call("EnableRendering", 1), 0);
+}
+
+TEST_F(BusTest, WrongArgumentsGetTheBusError) {
+  start();
+  QDBusPendingCall r = send("GetMode", QString("a"), QString("b"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return r.isFinished(); }, 10000));
+  EXPECT_TRUE(r.isError());
+  QDBusPendingCall u = send("GetMode", 1u, 2u);  // uint32 is not int32
+  ASSERT_TRUE(QTest::qWaitFor([&] { return u.isFinished(); }, 10000));
+  EXPECT_TRUE(u.isError());
+  EXPECT_EQ(call("GetMode"), 0);  // still answering
+}
+
+TEST_F(BusTest, DeleteFixtureByHandleOnly) {
+  start();
+  ObjectEntry* light = nullptr;
+  for (const auto& o : list().objects())
+    if (o->isLight()) light = o.get();
+  ASSERT_NE(light, nullptr);
+  light->fixtureHandle = 4711;
+  const int count = list().count();
+  EXPECT_EQ(call("DeleteFixture", 0, 4712), 0);  // no light has it
+  EXPECT_EQ(call("DeleteFixture", 2, 4711), 0);  // nothing is looked at
+  EXPECT_EQ(call("DeleteFixture", 0, -1), 0);
+  EXPECT_EQ(list().count(), count);
+  EXPECT_EQ(call("DeleteFixture", 0, 4711), 0);
+  EXPECT_EQ(list().count(), count - 1);
+}
+
+TEST_F(BusTest, FileNewAsksOnAModifiedTheatreNewTheatreDoesNot) {
+  start();
+  theatre().markChanged();
+  std::string asked;
+  modal.onNext([&](QDialog& d) {
+    asked = d.objectName().toStdString();
+    ModalDriver::press(d, "cancelButton");
+  });
+  EXPECT_EQ(call("FileNew"), 0);
+  EXPECT_EQ(asked, "TloadTheatreWarning");
+  ASSERT_TRUE(window->document().isModified());
+  EXPECT_EQ(call("NewTheatre"), 0);
+  EXPECT_EQ(modal.met, 1);
+  EXPECT_FALSE(window->document().isModified());  // loaded afresh, unasked
+}
+
+TEST_F(BusTest, ImportAndExportNeedCsvOnTheCommandLine) {
+  start();
+  const int count = list().count();
+  EXPECT_EQ(call("Export"), 0);
+  EXPECT_EQ(call("Import"), 0);
+  EXPECT_EQ(list().count(), count);
+  window.reset();
+  const std::string rig = folder.path + "rig.csv";
+  start({"-csv", rig});
+  EXPECT_EQ(call("Export"), 0);
+  EXPECT_TRUE(std::filesystem::exists(rig));
+}
+
+TEST_F(BusTest, CallsDuringAModalDialogAreAnsweredInOrderAfterIt) {
+  start();
+  theatre().markChanged();
+  std::vector<QDBusPendingCall> calls;
+  bool answeredEarly = false;
+  modal.onNext([&](QDialog& d) {
+    calls.push_back(send("GetMode", 0, 0));
+    calls.push_back(send("SetMode", 1, 0));
+    calls.push_back(send("GetMode", 0, 0));
+    QTest::qWait(200);  // the calls reach the window while the dialog is open
+    for (auto& c : calls) answeredEarly |= c.isFinished();
+    ModalDriver::press(d, "cancelButton");
+  });
+  window->fileMenuNewClick();
+  EXPECT_FALSE(answeredEarly);
+  ASSERT_EQ(calls.size(), 3u);
+  for (auto& c : calls) ASSERT_TRUE(QTest::qWaitFor([&] { return c.isFinished(); }, 10000));
+  EXPECT_EQ(QDBusPendingReply<int>(calls[0]).value(), 0);
+  EXPECT_EQ(QDBusPendingReply<int>(calls[2]).value(), 1);
+  EXPECT_FALSE(window->runMode());
+}
+
+TEST_F(BusTest, RunModeClickOnALightSendsSelectFixture) {
+  start();
+  SignalSink sink;
+  ASSERT_TRUE(console().connect(kBusService, kBusPath, kBusInterface, "SelectFixture", &sink,
+                                SLOT(selectFixture(int, int))));
+  window->resize(900, 700);
+  QApplication::processEvents();
+  window->windowMenu1PanelClick();
+  clock.advance(100);
+  window->renderSchedulerTimer();
+  window->idleFrame();
+  // A light in no group that a pick in the run pane finds, and a riser likewise.
+  auto find = [&](bool light, QPoint& at) -> ObjectEntry* {
+    for (const auto& o : list().objects()) {
+      if (o->isLight() != light || o->typeLetter == 'g' || o->parentGroup) continue;
+      int x = 0, y = 0;
+      o->screenPoint(0, x, y);
+      const bool found = list().pickBest(0, x, y, false) == o.get();
+      list().clearSelection();
+      if (found && x > 0 && y > 0) {
+        at = QPoint(x, y);
+        return o.get();
+      }
+    }
+    return nullptr;
+  };
+  QPoint lightAt, riserAt;
+  ObjectEntry* light = find(true, lightAt);
+  ASSERT_NE(light, nullptr);
+  light->fixtureHandle = 17;
+  QWidget* pane = window->findChild<QWidget*>("pane1");
+  if (find(false, riserAt)) {
+    QTest::mouseClick(pane, Qt::LeftButton, Qt::NoModifier, riserAt);
+    QTest::qWait(100);
+    EXPECT_TRUE(sink.seen.empty());
+  }
+  QTest::mouseClick(pane, Qt::LeftButton, Qt::NoModifier, lightAt);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sink.seen.empty(); }, 10000));
+  EXPECT_EQ(sink.seen.front(), std::make_pair(0, 17));
+}
+
+TEST_F(BusTest, ASecondStartActivatesTheFirstAndExitsZero) {
+  start();
+  window->hide();
+  const std::string runtime = folder.path + "runtime";
+  std::filesystem::create_directories(runtime);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  SingleInstance first(kProductName);  // this process is the running lmv
+  ASSERT_TRUE(first.acquired());
+  QProcess second;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  second.setProcessEnvironment(env);
+  second.start(LMV_PROGRAM, {});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 20000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_TRUE(window->isVisible());
+}
+
+}  // namespace
+
+#include "dbus_test.moc"

@@ -1,0 +1,495 @@
+// Design-mode interaction in the window under the offscreen platform: keys, the palette, mouse
+// in the panes (by their names), the rubber box and undo, with time from a manual clock.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QWheelEvent>
+#include <QtTest/QTest>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dmx/dmxsimulator.h"
+#include "model/content.h"
+#include "model/editsession.h"
+#include "model/globals.h"
+#include "model/objectentry.h"
+#include "model/objectlist.h"
+#include "model/riser.h"
+#include "model/theatre.h"
+#include "model/truss.h"
+#include "model/undo.h"
+#include "model/viewentry.h"
+#include "model/viewlist.h"
+#include "model/walls.h"
+#include "platform/clock.h"
+#include "platform/settings.h"
+#include "shell/core/shellsettings.h"
+#include "shell/smalldialogs.h"
+#include "shell/tlmvrun.h"
+#include "shelltestutil.h"
+#include "windowtestutil.h"
+
+using namespace lmv;
+using lmv::testing::ModalDriver;
+using lmv::testing::ProgramFolder;
+using lmv::testing::readText;
+
+namespace {
+
+std::string str(const IVec3& v) {
+  return std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z);
+}
+
+class DesignTest : public ::testing::Test {
+ protected:
+  DesignTest() {
+    installClock(&clock);
+    clock.set(1000000);
+    appdata = folder.path + "appdata";
+    setenv("APPDATA", appdata.c_str(), 1);
+  }
+  ~DesignTest() override {
+    window.reset();
+    installClock(nullptr);
+    unsetenv("APPDATA");
+  }
+
+  void start() {
+    window = std::make_unique<TlmvRun>(store, folder.path, std::vector<std::string>{});
+    createWindows(*window);
+    window->AllFormsCreated();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->resize(1100, 800);
+    QApplication::processEvents();
+  }
+  // Design mode with plan, side and front in panes 1 to 3, drawn once.
+  void design() {
+    window->windowMenu4PanelsClick();
+    ViewList& vl = *theatre().viewList;
+    vl.setPaneView(0, vl.entry(0));
+    vl.setPaneView(1, vl.entry(1));
+    vl.setPaneView(2, vl.entry(2));
+    vl.setPaneView(3, vl.currentView.get());
+    window->windowMenu4PanelsClick();
+    frame();
+  }
+  void frame() {
+    clock.advance(100);
+    window->renderSchedulerTimer();
+    window->idleFrame();
+  }
+  Theatre& theatre() { return *window->document().theatre(); }
+  ObjectList& list() { return *theatre().content->objectList; }
+  EditSession& edit() { return *theatre().content->edit; }
+  QWidget* pane(int i) { return child<QWidget>(("pane" + std::to_string(i + 1)).c_str()); }
+  template <class T>
+  T* child(const char* name) {
+    T* c = window->findChild<T*>(name);
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+  }
+  std::string status() { return window->statusText(5).toStdString(); }
+  std::string logText() { return readText(appdata + "/Korvalis/Lumivor/log.txt"); }
+  void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QTest::keyClick(window.get(), Qt::Key(k), m);
+  }
+  // An object of this kind in no group that a pick at its screen point finds.
+  ObjectEntry* pickable(char letter, int paneIndex, QPoint& at) {
+    for (const auto& o : list().objects()) {
+      if (o->typeLetter != letter || o->parentGroup) continue;
+      int x = 0, y = 0;
+      o->screenPoint(paneIndex, x, y);
+      if (list().pickBest(paneIndex, x, y, false) == o.get()) {
+        list().clearSelection();
+        at = QPoint(x, y);
+        return o.get();
+      }
+    }
+    list().clearSelection();
+    return nullptr;
+  }
+  void wheel(QWidget* w, int delta) {
+    QWheelEvent e(QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta),
+                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+  }
+  // Runs action with a modal driver that records the dialog's name and closes it.
+  std::vector<std::string> dialogsOpenedBy(const std::function<void()>& action, int expected) {
+    std::vector<std::string> names;
+    for (int i = 0; i < expected; ++i)
+      modal.onNext([&names](QDialog& d) {
+        names.push_back(d.objectName().toStdString() + d.property("mode").toString().toStdString());
+        d.reject();
+      });
+    action();
+    QTest::qWait(1);
+    return names;
+  }
+
+  ProgramFolder folder;
+  MemorySettings store;
+  ManualClock clock;
+  std::string appdata;
+  std::unique_ptr<TlmvRun> window;
+  ModalDriver modal;
+};
+
+TEST_F(DesignTest, F5StepsThroughTheOfferedSources) {
+  start();  // default options: RS232 offered, Card disabled, Tester hidden
+  ASSERT_TRUE(window->runMode());
+  auto* rs232 = child<QRadioButton>("dmxPanelButton2");
+  auto* off = child<QRadioButton>("dmxPanelButton1");
+  key(Qt::Key_F5);
+  EXPECT_TRUE(rs232->isChecked());
+  EXPECT_EQ(window->dmxEngine().dmxSource, int(DmxRs232));
+  EXPECT_NE(window->dmxEngine().serialLink(), nullptr);  // the serial link started
+  EXPECT_TRUE(window->dmxOn());
+  key(Qt::Key_F5);
+  EXPECT_TRUE(off->isChecked());
+  EXPECT_FALSE(window->dmxOn());
+  key(Qt::Key_F5);
+  EXPECT_TRUE(rs232->isChecked());
+  // F5 is a run-mode key.
+  window->windowMenu4PanelsClick();
+  key(Qt::Key_F5);
+  EXPECT_TRUE(rs232->isChecked());
+}
+
+TEST_F(DesignTest, F5WithNothingOptionalLeavesOff) {
+  store.writeInt(kPreferencesKey, "DMXOptions", 0);
+  start();
+  key(Qt::Key_F5);
+  key(Qt::Key_F5);
+  EXPECT_TRUE(child<QRadioButton>("dmxPanelButton1")->isChecked());
+  EXPECT_EQ(window->dmxEngine().dmxSource, int(DmxOff));
+}
+
+TEST_F(DesignTest, F4StepsTheSmoke) {
+  start();
+  window->applySmoke(100);
+  for (int level : {0, 25, 50, 75, 100}) {
+    key(Qt::Key_F4);
+    EXPECT_EQ(theatre().globals->smokeLevel(), level);
+    EXPECT_EQ(child<QLineEdit>("smokeValue")->text().toInt(), level);
+  }
+  QAction* smoke = child<QAction>("menuBarSmoke");
+  EXPECT_EQ(smoke->text().toStdString(), "S&moke=100(F4)");
+}
+
+TEST_F(DesignTest, F6StepsTheLockInDesignModeOnly) {
+  start();
+  key(Qt::Key_F6);  // run mode: nothing
+  EXPECT_EQ(window->design().lock, LockNone);
+  window->windowMenu4PanelsClick();
+  for (const char* name : {"lockTrusses", "lockAll", "lockNone"}) {
+    key(Qt::Key_F6);
+    EXPECT_TRUE(child<QRadioButton>(name)->isChecked()) << name;
+  }
+}
+
+TEST_F(DesignTest, DragInPlanChangesXAndZKeepsYAndOneUndoRestores) {
+  start();
+  design();
+  QPoint at;
+  ObjectEntry* riser = pickable('r', 0, at);
+  ASSERT_NE(riser, nullptr);
+  const IVec3 before = riser->worldPositionInt();
+  QTest::mousePress(pane(0), Qt::LeftButton, Qt::NoModifier, at);
+  EXPECT_EQ(window->design().dragPane, 0);
+  EXPECT_TRUE(window->design().pointerHidden());
+  EXPECT_EQ(status(), "riser selected");
+  QTest::mouseMove(pane(0), at + QPoint(30, 20));
+  QTest::mouseRelease(pane(0), Qt::LeftButton, Qt::NoModifier, at + QPoint(30, 20));
+  EXPECT_EQ(window->design().dragPane, -1);
+  EXPECT_FALSE(window->design().pointerHidden());
+  const IVec3 after = riser->worldPositionInt();
+  EXPECT_NE(after.x, before.x);
+  EXPECT_NE(after.z, before.z);
+  EXPECT_EQ(after.y, before.y);
+  EXPECT_EQ(str(list().defaultRiser->worldPositionInt()),
+            str(after));  // the next riser starts here
+  key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(str(riser->worldPositionInt()), str(before));
+}
+
+TEST_F(DesignTest, WithLockAllALeftPressStartsARubberBox) {
+  start();
+  design();
+  QPoint at;
+  ASSERT_NE(pickable('r', 0, at), nullptr);
+  window->design().lock = LockAll;
+  QTest::mousePress(pane(0), Qt::LeftButton, Qt::NoModifier, at);
+  EXPECT_EQ(window->design().dragPane, -1);
+  EXPECT_EQ(edit().rubberBoxPane, 0);
+  EXPECT_EQ(edit().picked(), nullptr);
+  QTest::mouseRelease(pane(0), Qt::LeftButton, Qt::NoModifier, at);
+  EXPECT_EQ(edit().rubberBoxPane, -1);
+}
+
+TEST_F(DesignTest, ArrowsAndWheelTurnTheDraggedObjectInThePlanPane) {
+  start();
+  design();
+  QPoint at;
+  ObjectEntry* riser = pickable('r', 0, at);
+  ASSERT_NE(riser, nullptr);
+  const int y0 = riser->worldOrientationInt().y;
+  QTest::mousePress(pane(0), Qt::LeftButton, Qt::NoModifier, at);
+  ASSERT_EQ(window->design().dragPane, 0);
+  wheel(pane(0), 120);
+  EXPECT_EQ(riser->worldOrientationInt().y, y0 + 1);
+  EXPECT_EQ(window->statusText(2).toInt(), y0 + 1);  // orientation y in panel 2
+  QTest::mousePress(pane(0), Qt::MiddleButton, Qt::NoModifier, at);
+  wheel(pane(0), 120);
+  QTest::mouseRelease(pane(0), Qt::MiddleButton, Qt::NoModifier, at);
+  EXPECT_EQ(riser->worldOrientationInt().y, y0 + 46);
+  key(Qt::Key_Right);
+  key(Qt::Key_Up);
+  EXPECT_EQ(riser->worldOrientationInt().y, y0 + 46 + 1 + 90);
+  // F2 in the middle of the drag ends it: no dangling pick, the pointer shown again.
+  key(Qt::Key_F2);
+  EXPECT_EQ(window->design().dragPane, -1);
+  EXPECT_FALSE(window->design().pointerHidden());
+  EXPECT_EQ(edit().picked(), nullptr);
+  QTest::mouseRelease(pane(0), Qt::LeftButton, Qt::NoModifier, at);
+  EXPECT_EQ(edit().picked(), nullptr);
+}
+
+TEST_F(DesignTest, WheelWithoutADragTurnsTheObjectUnderThePointer) {
+  start();
+  design();
+  QPoint at;
+  ObjectEntry* riser = pickable('r', 0, at);
+  ASSERT_NE(riser, nullptr);
+  const int y0 = riser->worldOrientationInt().y;
+  QTest::mouseMove(pane(0), at);
+  wheel(pane(0), -240);
+  EXPECT_EQ(riser->worldOrientationInt().y, y0 - 2);
+  EXPECT_EQ(window->design().dragPane, -1);
+  EXPECT_EQ(edit().picked(), nullptr);
+}
+
+TEST_F(DesignTest, PaletteReleases400And600MsApart) {
+  start();
+  design();
+  auto* riser = child<QPushButton>("riser");
+  auto click = [&] { QTest::mouseClick(riser, Qt::LeftButton); };
+  // 600 ms apart: the default riser's properties, twice.
+  auto names = dialogsOpenedBy(
+      [&] {
+        click();
+        clock.advance(600);
+        click();
+      },
+      2);
+  EXPECT_EQ(names, (std::vector<std::string>{"TriserProperties", "TriserProperties"}));
+  EXPECT_EQ(edit().picked(), list().defaultRiser.get());  // what the properties edited
+  clock.advance(1000);
+  // 400 ms apart: the second opens the object selection for risers, which opens its first
+  // line's riser over itself.
+  names = dialogsOpenedBy(
+      [&] {
+        click();
+        clock.advance(400);
+        click();
+      },
+      3);
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"TriserProperties", "TriserProperties", "TdeviceSelectr"}));
+}
+
+TEST_F(DesignTest, RightPressOnTrussThenPressInPaneTwoAddsATruss) {
+  start();
+  design();
+  const int count = list().count();
+  QTest::mousePress(child<QPushButton>("truss"), Qt::RightButton);
+  EXPECT_EQ(window->design().addKind, AddTruss);
+  EXPECT_EQ(status(), "Click a panel to add a Truss");
+  QTest::mouseClick(child<QPushButton>("truss"), Qt::RightButton);  // the release is ignored
+  const QPoint at(pane(1)->width() / 2, pane(1)->height() / 2);
+  QTest::mousePress(pane(1), Qt::LeftButton, Qt::NoModifier, at);
+  QTest::mouseRelease(pane(1), Qt::LeftButton, Qt::NoModifier, at);
+  ASSERT_EQ(list().count(), count + 1);
+  ObjectEntry* truss = list().at(count);
+  EXPECT_EQ(truss->typeLetter, 't');
+  EXPECT_EQ(window->design().addKind, AddNone);
+  EXPECT_EQ(status(), "Added truss to theatre");
+  EXPECT_EQ(str(list().defaultTruss->worldPositionInt()), str(truss->worldPositionInt()));
+}
+
+TEST_F(DesignTest, RightClickOnTheFloorOrOutsideTheBox) {
+  start();
+  window->document().buildEmpty();  // nothing to pick, only the box
+  design();
+  QPoint floor(-1, -1), outside(-1, -1);
+  for (int y = 1; y < pane(0)->height(); y += 3)  // (0, 0) would mean the centre to QTest
+    for (int x = 1; x < pane(0)->width(); x += 3) {
+      const bool hit = theatre().walls->hitTest(0, x, y);
+      if (hit && floor.x() < 0) floor = QPoint(x, y);
+      if (!hit && outside.x() < 0) outside = QPoint(x, y);
+    }
+  ASSERT_GE(floor.x(), 0);
+  ASSERT_GE(outside.x(), 0);
+  auto names = dialogsOpenedBy(
+      [&] { QTest::mousePress(pane(0), Qt::RightButton, Qt::NoModifier, floor); }, 1);
+  EXPECT_EQ(names, std::vector<std::string>{"TtheatreProperties"});
+  names = dialogsOpenedBy(
+      [&] { QTest::mousePress(pane(0), Qt::RightButton, Qt::NoModifier, outside); }, 1);
+  EXPECT_EQ(names, std::vector<std::string>{"TdisplayProperties"});
+}
+
+TEST_F(DesignTest, RightPressOnARiserOpensItsProperties) {
+  start();
+  design();
+  QPoint at;
+  ASSERT_NE(pickable('r', 0, at), nullptr);
+  auto names =
+      dialogsOpenedBy([&] { QTest::mousePress(pane(0), Qt::RightButton, Qt::NoModifier, at); }, 1);
+  EXPECT_EQ(names, std::vector<std::string>{"TriserProperties"});
+}
+
+TEST_F(DesignTest, SmallRubberBoxReturnsThePaneToAutomaticFitting) {
+  start();
+  design();
+  window->design().lock = LockAll;
+  ViewList& vl = *theatre().viewList;
+  vl.paneFitMode[0] = FitHeld;
+  QTest::mousePress(pane(0), Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
+  QTest::mouseMove(pane(0), QPoint(42, 42));
+  QTest::mouseRelease(pane(0), Qt::LeftButton, Qt::NoModifier, QPoint(42, 42));
+  EXPECT_EQ(vl.paneFitMode[0], FitAuto);
+  EXPECT_EQ(edit().rubberBoxPane, -1);
+}
+
+TEST_F(DesignTest, LargeRubberBoxAsksAndZoomsOnOk) {
+  start();
+  design();
+  window->design().lock = LockAll;
+  ViewList& vl = *theatre().viewList;
+  const QPoint a(10, 10), b(pane(0)->width() - 10, pane(0)->height() - 10);
+  modal.onNext([](QDialog& d) {
+    EXPECT_EQ(d.objectName(), "TrubberBox");
+    EXPECT_TRUE(d.findChild<QRadioButton*>("zoom")->isChecked());
+    EXPECT_TRUE(d.findChild<QRadioButton*>("group")->isEnabled());  // the rig is inside
+    ModalDriver::press(d, "okButton");
+  });
+  QTest::mousePress(pane(0), Qt::LeftButton, Qt::NoModifier, a);
+  QTest::mouseMove(pane(0), b);
+  QTest::mouseRelease(pane(0), Qt::LeftButton, Qt::NoModifier, b);
+  EXPECT_EQ(modal.met, 1);
+  EXPECT_EQ(vl.paneFitMode[0], FitHeld);
+  EXPECT_EQ(edit().rubberBoxPane, -1);
+}
+
+TEST_F(DesignTest, UndoAndRedoTellTheStep) {
+  start();
+  design();
+  window->editMenuClearUndoClick();
+  key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(status(), "Nothing to undo  ");
+  const int count = list().count();
+  QTest::mousePress(child<QPushButton>("riser"), Qt::RightButton);
+  QTest::mouseClick(pane(0), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+  ASSERT_EQ(list().count(), count + 1);
+  key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(status(), "Removed riser from theatre");
+  EXPECT_EQ(list().count(), count);
+  key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(status(), "Added riser to theatre");
+  EXPECT_EQ(list().count(), count + 1);
+  // Undo is a design-mode key.
+  window->windowMenu1PanelClick();
+  key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(list().count(), count + 1);
+}
+
+TEST_F(DesignTest, CoordinatePanelsAndTheStatusBarClick) {
+  start();
+  design();
+  QTest::mouseMove(pane(0), QPoint(pane(0)->width() / 2, pane(0)->height() / 2));
+  EXPECT_EQ(window->statusText(0).left(2), "w:");
+  EXPECT_EQ(window->statusText(1).left(2), "d:");
+  EXPECT_EQ(window->statusText(2), "");  // the plan cannot tell the height
+  QTest::mousePress(child<QPushButton>("group"), Qt::LeftButton);
+  QTest::mouseRelease(child<QPushButton>("group"), Qt::LeftButton);
+  EXPECT_EQ(window->design().addKind, AddGroup);
+  EXPECT_EQ(status(), "Click a panel to add a Group");
+  QTest::mouseClick(child<QWidget>("status"), Qt::LeftButton);
+  EXPECT_EQ(window->design().addKind, AddNone);
+  EXPECT_EQ(status(), "");
+}
+
+TEST_F(DesignTest, ReleaseWithoutPressAndOutsideThePaneLeaveNoState) {
+  start();
+  design();
+  QTest::mouseRelease(pane(2), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+  EXPECT_EQ(window->design().dragPane, -1);
+  EXPECT_EQ(edit().rubberBoxPane, -1);
+  QPoint at;
+  ObjectEntry* riser = pickable('r', 0, at);
+  ASSERT_NE(riser, nullptr);
+  const IVec3 before = riser->worldPositionInt();
+  clock.advance(kDoubleClickMs);  // not a double click with the release above
+  QTest::mousePress(pane(0), Qt::LeftButton, Qt::NoModifier, at);
+  QTest::mouseRelease(pane(0), Qt::LeftButton, Qt::NoModifier, QPoint(-30, at.y()));
+  EXPECT_EQ(window->design().dragPane, -1);
+  EXPECT_EQ(edit().picked(), nullptr);
+  EXPECT_FALSE(window->design().pointerHidden());
+  EXPECT_EQ(str(riser->worldPositionInt()), str(before));
+}
+
+TEST_F(DesignTest, PaneDoubleClickOpensTheSelectionAtThePointer) {
+  start();
+  design();
+  window->design().lock = LockAll;
+  QPoint at;
+  ASSERT_NE(pickable('r', 0, at), nullptr);
+  auto names = dialogsOpenedBy(
+      [&] {
+        QTest::mouseClick(pane(0), Qt::LeftButton, Qt::NoModifier, at);
+        clock.advance(300);
+        QTest::mouseClick(pane(0), Qt::LeftButton, Qt::NoModifier, at);
+      },
+      2);
+  EXPECT_EQ(names, (std::vector<std::string>{"TriserProperties", "TdeviceSelectp"}));
+}
+
+TEST_F(DesignTest, GroupAddedFromThePaletteEndsWithItsWindow) {
+  start();
+  design();
+  const int count = list().count();
+  QTest::mouseClick(child<QPushButton>("group"), Qt::LeftButton);
+  QTest::mouseClick(pane(0), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+  ASSERT_EQ(list().count(), count + 1);
+  EXPECT_TRUE(window->design().groupEditMode);
+  auto* groupWindow = window->findChild<QDialog*>("TgroupProperties");
+  EXPECT_TRUE(groupWindow->isVisible());
+  groupWindow->reject();  // closed while still empty: the group goes again
+  EXPECT_FALSE(window->design().groupEditMode);
+  EXPECT_EQ(list().count(), count);
+}
+
+TEST_F(DesignTest, RubberBoxDialogEvenlyToggles) {
+  start();
+  auto* d = dynamic_cast<TrubberBox*>(window->findChild<QDialog*>("TrubberBox"));
+  ASSERT_NE(d, nullptr);
+  d->prepare(64 + 4 + 2);  // lights
+  auto* snap = d->findChild<QRadioButton*>("snap");
+  auto* evenly = d->findChild<QRadioButton*>("evenly");
+  EXPECT_FALSE(evenly->isEnabled());
+  QTest::mouseClick(snap, Qt::LeftButton);
+  EXPECT_TRUE(evenly->isEnabled());
+  EXPECT_FALSE(d->findChild<QRadioButton*>("risers")->isEnabled());
+  EXPECT_FALSE(d->findChild<QRadioButton*>("toTruss")->isEnabled());
+  QTest::mouseClick(evenly, Qt::LeftButton);
+  EXPECT_TRUE(evenly->isChecked());
+  QTest::mouseClick(evenly, Qt::LeftButton);
+  EXPECT_FALSE(evenly->isChecked());
+}
+
+}  // namespace

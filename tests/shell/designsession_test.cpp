@@ -1,0 +1,115 @@
+// The design-mode rules that need no window: smoke and DMX steps, undo texts, the rubber box
+// dialog's enabling rules and turning by view kind.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "shell/core/designsession.h"
+
+using namespace lmv;
+
+TEST(DesignRulesTest, SmokeStepFromEveryBand) {
+  const int from[] = {100, 0, 25, 50, 75, 12, 13, 37, 38, 62, 63, 87, 88, -5};
+  const int to[] = {0, 25, 50, 75, 100, 25, 50, 50, 75, 75, 100, 100, 0, 25};
+  for (size_t i = 0; i < std::size(from); ++i) {
+    SCOPED_TRACE(from[i]);
+    EXPECT_EQ(nextSmokeLevel(from[i]), to[i]);
+  }
+}
+
+TEST(DesignRulesTest, DmxStepSkipsWhatIsNotOffered) {
+  struct Case {
+    bool available[4];  // Off, RS232, Card, Tester
+    int from, to;
+  } cases[] = {
+      {{true, true, false, false}, 0, 1},  // RS232 only: Off, RS232, Off, RS232
+      {{true, true, false, false}, 1, 0},
+      {{true, false, false, false}, 0, 0},  // nothing optional: Off stays
+      {{true, true, true, true}, 3, 0},     // wraps after the tester
+      {{true, false, true, true}, 0, 2},
+      {{true, false, false, true}, 2, 3},    // from a source no longer offered
+      {{false, false, false, false}, 2, 2},  // nothing at all: the start stays
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + "->" + std::to_string(c.to));
+    EXPECT_EQ(nextDmxStep(c.from, c.available), c.to);
+  }
+}
+
+TEST(DesignRulesTest, UndoAndRedoTexts) {
+  struct Case {
+    int result;
+    bool redo;
+    const char* text;
+  } cases[] = {
+      {'O' * 256 + 'r', false, "Removed riser from theatre"},
+      {'O' * 256 + 'r', true, "Added riser to theatre"},
+      {'o' * 256 + 'h', false, "Added moving head light to theatre"},
+      {'G' * 256 + 'm', false, "Removed moving mirror light from group"},
+      {'g' * 256 + 't', true, "Removed truss from group"},
+      {'v' * 256 + 'g', false, "Restored value group "},
+      {'p' * 256 + 'h', true, "Changed personality moving head light "},
+      {'A' * 256 + 'x', false, "Added value  "},
+      {0, false, "Nothing to undo  "},
+      {0, true, "Nothing to redo  "},
+      {'Z' * 256 + 'r', false, "Nothing to undo  "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(undoMessage(c.result, c.redo), c.text);
+  }
+}
+
+TEST(DesignRulesTest, RubberBoxChoicesFollowTheBox) {
+  using F = RubberBoxForm;
+  // Nothing countable inside: only Zoom.
+  F form;
+  form.apply(2);
+  EXPECT_TRUE(form.enabled[F::Zoom]);
+  EXPECT_FALSE(form.enabled[F::Group]);
+  EXPECT_FALSE(form.enabled[F::Align]);
+  EXPECT_FALSE(form.enabled[F::Evenly]);
+
+  // Lights only, one truss: Align offers lights, to line and to truss.
+  form = F();
+  form.checked[F::Zoom] = false;
+  form.checked[F::Align] = true;
+  form.apply(64 + 16 + 4 + 2);
+  EXPECT_TRUE(form.enabled[F::Group]);
+  EXPECT_TRUE(form.checked[F::Lights]);
+  EXPECT_FALSE(form.enabled[F::Risers]);
+  EXPECT_TRUE(form.enabled[F::ToTruss]);
+  EXPECT_TRUE(form.enabled[F::Evenly]);
+
+  // Risers only: risers checked, to truss disabled and to line checked.
+  form.checked[F::ToLine] = false;
+  form.checked[F::ToTruss] = true;
+  form.apply(64 + 16 + 8);
+  EXPECT_TRUE(form.checked[F::Risers]);
+  EXPECT_FALSE(form.enabled[F::Lights]);
+  EXPECT_FALSE(form.enabled[F::ToTruss]);
+  EXPECT_TRUE(form.checked[F::ToLine]);
+  EXPECT_FALSE(form.checked[F::ToTruss]);
+
+  // Align checked but the next box holds one light only: Align gives way to Zoom.
+  form.apply(64 + 2);
+  EXPECT_TRUE(form.checked[F::Zoom]);
+  EXPECT_FALSE(form.checked[F::Align]);
+  EXPECT_FALSE(form.enabled[F::Lights]);
+  EXPECT_FALSE(form.enabled[F::ToLine]);
+}
+
+TEST(DesignRulesTest, TurningByViewKind) {
+  struct Case {
+    char view;
+    int x, y, z;
+  } cases[] = {{'p', 0, 5, 0}, {'s', 5, 0, 0}, {'f', 0, 0, 5}, {'?', 0, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.view);
+    int a[3];
+    turnAngles(c.view, 5, a);
+    EXPECT_EQ(a[0], c.x);
+    EXPECT_EQ(a[1], c.y);
+    EXPECT_EQ(a[2], c.z);
+  }
+}
