@@ -12,8 +12,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "base/guard.h"
 #include "dialogs/dialoghost.h"
-#include "dialogs/handlerguard.h"
 #include "dialogs/textupdown.h"
 #include "model/theatre.h"
 #include "model/viewlist.h"
@@ -242,7 +242,7 @@ void Tpreferences::formActivate() {
   simDmxClick();
   realDmxClick();
   serDmxClick();
-  handlerGuard(kUnit, 100, [&] {
+  guarded(kUnit, 100, [&] {
     std::string device;
     if (host.settings().readString(kPreferencesKey, "DMXSerialDevice", device) == SettingStatus::ok)
       serialDevice->setText(q(device));
@@ -252,7 +252,7 @@ void Tpreferences::formActivate() {
 }
 
 void Tpreferences::formDeactivate() {
-  handlerGuard(kUnit, 110, [&] {
+  guarded(kUnit, 110, [&] {
     if (Theatre* t = theTheatre())
       if (t->viewList) t->viewList->paneViewsChanged = 1;
   });
@@ -264,11 +264,11 @@ void Tpreferences::setOption(int bit, bool on) {
 }
 
 void Tpreferences::simDmxClick() {
-  handlerGuard(kUnit, 200, [&] { setOption(1, simDMX->isChecked()); });
+  guarded(kUnit, 200, [&] { setOption(1, simDMX->isChecked()); });
 }
 
 void Tpreferences::realDmxClick() {
-  handlerGuard(kUnit, 210, [&] {
+  guarded(kUnit, 210, [&] {
     setOption(2, realDMX->isChecked());
     baseLabel->setEnabled(realDMX->isChecked());
     dmxCardBase->setEnabled(realDMX->isChecked());
@@ -276,7 +276,7 @@ void Tpreferences::realDmxClick() {
 }
 
 void Tpreferences::serDmxClick() {
-  handlerGuard(kUnit, 220, [&] {
+  guarded(kUnit, 220, [&] {
     const bool on = serDMX->isChecked();
     setOption(4, on);
     for (QWidget* w :
@@ -286,7 +286,7 @@ void Tpreferences::serDmxClick() {
 }
 
 void Tpreferences::okClick() {
-  const bool done = handlerGuard(kUnit, 300, [&] {
+  const bool done = guarded(kUnit, 300, [&] {
     defaultTheatreFile->setText(q(theatreFileName(s(defaultTheatreFile->text()))));
     for (QLineEdit* path : {defaultTheatrePath, extPath, fixturePath, dmxPath})
       path->setText(q(folderWithSlash(s(path->text()))));
