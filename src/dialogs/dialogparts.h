@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 
+#include "base/guard.h"
 #include "base/runlog.h"
 
 class QToolButton;
@@ -57,19 +58,6 @@ NumberBox makeNumberBox(QWidget* parent, const QString& name, int minimum, int m
 int readBox(const QLineEdit* box, int present, int minimum = -2147483647 - 1,
             int maximum = 2147483647);
 void showNumber(QLineEdit* box, int value);
-
-// Runs a handler; an exception is reported as the program reports every handler's and the
-// dialog stays as it is.
-template <class F>
-void guarded(const char* unit, int line, F&& body) {
-  try {
-    body();
-  } catch (const std::exception& e) {
-    logError("Exception:%s,line%d:%s", unit, line, e.what());
-  } catch (...) {
-    logError("Exception:%s,line%d:%s", unit, line, "unknown exception");
-  }
-}
 
 // Moves the dialog beside the pointer by the placement rule.
 void placeBesidePointer(QWidget& dialog, DialogHost& host, bool isSelection = false);

@@ -7,8 +7,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "base/guard.h"
 #include "dialogs/dialoghost.h"
-#include "dialogs/handlerguard.h"
 #include "dialogs/textupdown.h"
 #include "dmx/dmxsimulator.h"
 #include "geometry/lightedit.h"
@@ -62,7 +62,7 @@ void TdmxSimulator::changeEvent(QEvent* e) {
 }
 
 void TdmxSimulator::fillGrid() {
-  handlerGuard(kUnit, 100, [&] {
+  guarded(kUnit, 100, [&] {
     const SimulatorCells cells = dmx.simulatorCells();
     for (int r = 0; r < kSimulatorRows; ++r)
       for (int c = 0; c < 5; ++c)
@@ -72,7 +72,7 @@ void TdmxSimulator::fillGrid() {
 }
 
 void TdmxSimulator::okClick() {
-  handlerGuard(kUnit, 200, [&] {
+  guarded(kUnit, 200, [&] {
     // A cell being edited holds its text in the editor until it is committed.
     if (QWidget* editor = grid->focusWidget(); editor && editor != grid) grid->setFocus();
     // A channel cell without a number keeps its channel: it goes back as shown (from 1), so
@@ -93,7 +93,7 @@ void TdmxSimulator::okClick() {
 }
 
 void TdmxSimulator::cancelClick() {
-  handlerGuard(kUnit, 300, [&] { dmx.loadSimulatorTable(); });
+  guarded(kUnit, 300, [&] { dmx.loadSimulatorTable(); });
   QDialog::reject();
 }
 
@@ -102,7 +102,7 @@ void TdmxSimulator::reject() {
 }
 
 void TdmxSimulator::formDeactivate() {
-  handlerGuard(kUnit, 400, [&] {
+  guarded(kUnit, 400, [&] {
     if (Theatre* t = theTheatre())
       if (t->viewList) t->viewList->paneViewsChanged = 1;
   });

@@ -12,8 +12,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "base/guard.h"
 #include "dialogs/dialoghost.h"
-#include "dialogs/handlerguard.h"
 #include "dialogs/patcheditor.h"
 #include "dialogs/textupdown.h"
 #include "fixtures/gobolist.h"
@@ -259,7 +259,7 @@ TLightProperties::TLightProperties(DialogHost& h, QWidget* parent) : QDialog(par
   connect(deleteLight, &QPushButton::clicked, this, &TLightProperties::deleteLightClick);
 
   // The offsets the templates were last given, kept in the store.
-  handlerGuard(kUnit, 10, [&] {
+  guarded(kUnit, 10, [&] {
     static const char* const names[3] = {"DefaultLightDistanceX", "DefaultLightDistanceY",
                                          "DefaultLightDistanceZ"};
     for (int i = 0; i < 3; ++i) {
@@ -381,7 +381,7 @@ void TLightProperties::changeEvent(QEvent* e) {
 void TLightProperties::formActivate() {
   if (activated) return;
   activated = true;
-  handlerGuard(kUnit, 100, [&] {
+  guarded(kUnit, 100, [&] {
     adjustSize();
     move(placeDialog(host.placement, size(), host.pointer(), host.screenSize(),
                      host.selectionVisible()));
@@ -393,7 +393,7 @@ void TLightProperties::formActivate() {
 }
 
 void TLightProperties::formDeactivate() {
-  handlerGuard(kUnit, 110, [&] {
+  guarded(kUnit, 110, [&] {
     host.placement.remembered = true;
     host.placement.position = pos();
     if (Theatre* t = theTheatre())
@@ -402,7 +402,7 @@ void TLightProperties::formDeactivate() {
 }
 
 void TLightProperties::fill() {
-  handlerGuard(kUnit, 200, [&] {
+  guarded(kUnit, 200, [&] {
     Light* l = light();
     if (!l) return;
     loading = true;
@@ -448,7 +448,7 @@ void TLightProperties::fill() {
 }
 
 void TLightProperties::applyLight() {
-  handlerGuard(kUnit, 300, [&] {
+  guarded(kUnit, 300, [&] {
     if (loading || unfilled) return;
     Light* l = light();
     if (!l) return;
@@ -460,7 +460,7 @@ void TLightProperties::applyLight() {
 }
 
 void TLightProperties::dmxRefresh() {
-  handlerGuard(kUnit, 400, [&] {
+  guarded(kUnit, 400, [&] {
     Light* l = light();
     if (!l) return;
     beginStep();
@@ -486,7 +486,7 @@ void TLightProperties::okClick() {
 
 void TLightProperties::addOneClick() {
   applyLight();
-  handlerGuard(kUnit, 500, [&] {
+  guarded(kUnit, 500, [&] {
     Light* l = light();
     if (!l || !isTemplateLight(*l) || loading || unfilled) return;
     addOneLight(*l, readOffsets(readForm()));
@@ -500,7 +500,7 @@ void TLightProperties::addOneClick() {
 }
 
 void TLightProperties::locateClick() {
-  handlerGuard(kUnit, 600, [&] {
+  guarded(kUnit, 600, [&] {
     Light* l = light();
     if (!l || isTemplateLight(*l)) return;
     applyLight();
@@ -513,7 +513,7 @@ void TLightProperties::locateClick() {
 }
 
 void TLightProperties::deleteLightClick() {
-  handlerGuard(kUnit, 700, [&] {
+  guarded(kUnit, 700, [&] {
     Light* l = light();
     Theatre* t = theTheatre();
     if (!l || !t || !canDeleteLight(*l)) return;
@@ -531,7 +531,7 @@ void TLightProperties::fixtureTypeChange() {
   boundText = fixtureType->currentText();
   dmxRefresh();
   applyLight();
-  handlerGuard(kUnit, 800, [&] {
+  guarded(kUnit, 800, [&] {
     Light* l = light();
     if (!l) return;
     if (resetBeamAfterPersonality(*l))
@@ -555,12 +555,12 @@ void TLightProperties::fixtureTiltChange(int item) {
 }
 
 void TLightProperties::orientChange() {
-  handlerGuard(kUnit, 900, [&] { updateCompassAndTilt(); });
+  guarded(kUnit, 900, [&] { updateCompassAndTilt(); });
   applyLight();
 }
 
 void TLightProperties::goboTabChange(int tab) {
-  handlerGuard(kUnit, 1000, [&] {
+  guarded(kUnit, 1000, [&] {
     Light* l = light();
     if (!l || loading || tab < 0) return;
     LightForm f;
@@ -571,7 +571,7 @@ void TLightProperties::goboTabChange(int tab) {
 }
 
 void TLightProperties::autoButtClick() {
-  handlerGuard(kUnit, 1100, [&] {
+  guarded(kUnit, 1100, [&] {
     Light* l = light();
     if (!l || loading) return;
     beginStep();
@@ -580,7 +580,7 @@ void TLightProperties::autoButtClick() {
 }
 
 void TLightProperties::globalColorBeamsClick() {
-  handlerGuard(kUnit, 1200, [&] {
+  guarded(kUnit, 1200, [&] {
     Light* l = light();
     if (l && !loading) {
       beginStep();

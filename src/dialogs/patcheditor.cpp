@@ -13,8 +13,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "base/guard.h"
 #include "dialogs/dialoghost.h"
-#include "dialogs/handlerguard.h"
 #include "dialogs/textupdown.h"
 #include "geometry/patchview.h"
 #include "model/content.h"
@@ -168,7 +168,7 @@ ObjectEntry* TpatchEditor::currentObject() const {
 }
 
 void TpatchEditor::fillAll() {
-  handlerGuard(kUnit, 100, [&] {
+  guarded(kUnit, 100, [&] {
     ObjectList* list = objectList();
     filling = true;
     fixture->clear();
@@ -189,7 +189,7 @@ void TpatchEditor::fillAll() {
 
 void TpatchEditor::fixtureChange(int) {
   if (filling) return;
-  handlerGuard(kUnit, 200, [&] {
+  guarded(kUnit, 200, [&] {
     fillAttributes();
     showRange();
   });
@@ -220,7 +220,7 @@ void TpatchEditor::showRange() {
 
 void TpatchEditor::attributeChange(int) {
   if (filling) return;
-  handlerGuard(kUnit, 300, [&] {
+  guarded(kUnit, 300, [&] {
     filling = true;
     specs->setCurrentIndex(0);
     filling = false;
@@ -231,7 +231,7 @@ void TpatchEditor::attributeChange(int) {
 
 void TpatchEditor::specsChange(int) {
   if (filling) return;
-  handlerGuard(kUnit, 400, [&] { showSpec(); });
+  guarded(kUnit, 400, [&] { showSpec(); });
 }
 
 void TpatchEditor::showSpec() {

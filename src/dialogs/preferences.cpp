@@ -12,8 +12,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "base/guard.h"
 #include "dialogs/dialoghost.h"
-#include "dialogs/handlerguard.h"
 #include "dialogs/textupdown.h"
 #include "dmx/networksource.h"
 #include "model/theatre.h"
@@ -249,7 +249,7 @@ void Tpreferences::formActivate() {
   netDmxClick();
   realDmxClick();
   serDmxClick();
-  handlerGuard(kUnit, 100, [&] {
+  guarded(kUnit, 100, [&] {
     std::string device;
     if (host.settings().readString(kPreferencesKey, "DMXSerialDevice", device) == SettingStatus::ok)
       serialDevice->setText(q(device));
@@ -259,7 +259,7 @@ void Tpreferences::formActivate() {
 }
 
 void Tpreferences::formDeactivate() {
-  handlerGuard(kUnit, 110, [&] {
+  guarded(kUnit, 110, [&] {
     if (Theatre* t = theTheatre())
       if (t->viewList) t->viewList->paneViewsChanged = 1;
   });
@@ -271,7 +271,7 @@ void Tpreferences::setOption(int bit, bool on) {
 }
 
 void Tpreferences::simDmxClick() {
-  handlerGuard(kUnit, 200, [&] { setOption(1, simDMX->isChecked()); });
+  guarded(kUnit, 200, [&] { setOption(1, simDMX->isChecked()); });
 }
 
 void Tpreferences::netDmxClick() {
@@ -279,7 +279,7 @@ void Tpreferences::netDmxClick() {
 }
 
 void Tpreferences::realDmxClick() {
-  handlerGuard(kUnit, 210, [&] {
+  guarded(kUnit, 210, [&] {
     setOption(2, realDMX->isChecked());
     baseLabel->setEnabled(realDMX->isChecked());
     dmxCardBase->setEnabled(realDMX->isChecked());
@@ -287,7 +287,7 @@ void Tpreferences::realDmxClick() {
 }
 
 void Tpreferences::serDmxClick() {
-  handlerGuard(kUnit, 220, [&] {
+  guarded(kUnit, 220, [&] {
     const bool on = serDMX->isChecked();
     setOption(4, on);
     for (QWidget* w :
@@ -297,7 +297,7 @@ void Tpreferences::serDmxClick() {
 }
 
 void Tpreferences::okClick() {
-  const bool done = handlerGuard(kUnit, 300, [&] {
+  const bool done = guarded(kUnit, 300, [&] {
     defaultTheatreFile->setText(q(theatreFileName(s(defaultTheatreFile->text()))));
     for (QLineEdit* path : {defaultTheatrePath, extPath, fixturePath, dmxPath})
       path->setText(q(folderWithSlash(s(path->text()))));

@@ -15,8 +15,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "base/guard.h"
 #include "dialogs/dialoghost.h"
-#include "dialogs/handlerguard.h"
 #include "dialogs/textupdown.h"
 #include "platform/serialport.h"
 #include "platform/settings.h"
@@ -109,7 +109,7 @@ TserialComm::TserialComm(DialogHost& h, QWidget* parent,
 }
 
 void TserialComm::refreshPorts() {
-  handlerGuard(kUnit, 50, [&] {
+  guarded(kUnit, 50, [&] {
     std::vector<std::string> ports = fixedPorts;
     if (ports.empty()) {
       ports = serialDevices();
@@ -167,11 +167,11 @@ void TserialComm::formActivate() {
 }
 
 void TserialComm::formDeactivate() {
-  handlerGuard(kUnit, 100, [&] { term.close(); });
+  guarded(kUnit, 100, [&] { term.close(); });
 }
 
 void TserialComm::openPort() {
-  handlerGuard(kUnit, 200, [&] {
+  guarded(kUnit, 200, [&] {
     term.open(port->currentIndex() < 0 ? std::string() : port->currentText().toStdString(),
               baud->currentIndex() < 0 ? std::string() : baud->currentText().toStdString());
     showStatus();
@@ -179,7 +179,7 @@ void TserialComm::openPort() {
 }
 
 void TserialComm::sendAsciiEnter() {
-  handlerGuard(kUnit, 300, [&] {
+  guarded(kUnit, 300, [&] {
     const QByteArray bytes = sendAscii->text().toLatin1();
     term.sendAscii(std::string(bytes.constData(), size_t(bytes.size())));
     showStatus();
@@ -187,21 +187,21 @@ void TserialComm::sendAsciiEnter() {
 }
 
 void TserialComm::sendHexEnter() {
-  handlerGuard(kUnit, 310, [&] {
+  guarded(kUnit, 310, [&] {
     term.sendHex(sendHex->text().toStdString());
     showStatus();
   });
 }
 
 void TserialComm::stopGoClick() {
-  handlerGuard(kUnit, 400, [&] {
+  guarded(kUnit, 400, [&] {
     term.togglePause();
     showStopGo();
   });
 }
 
 void TserialComm::clearClick() {
-  handlerGuard(kUnit, 410, [&] {
+  guarded(kUnit, 410, [&] {
     term.clear();
     receive->clear();
     shownSize = 0;
@@ -218,7 +218,7 @@ void TserialComm::receiveModeClick() {
 }
 
 void TserialComm::pollTimerTick() {
-  handlerGuard(kUnit, 500, [&] {
+  guarded(kUnit, 500, [&] {
     const std::string before = term.status;
     if (term.poll()) {
       // The text only grows between clears: add what is new rather than set it all again.

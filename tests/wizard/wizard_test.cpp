@@ -181,7 +181,7 @@ TEST(Wizard, StartsWithTheLibraryAndShowsPanOnBothItsChannels) {
   EXPECT_EQ(childTexts(rig.node({"Dmx 1: Dimmer", "Value"})),
             QStringList{"Dmx 0..255 -> Output Value 0..255"});
 
-  // Advanced mode shows the spec's layout under it.
+  // Advanced mode shows the DMX spec layout under it.
   click(&w, "Advanced");
   EXPECT_EQ(w.findChild<QPushButton*>("Advanced")->text(), "No Advanced");
   EXPECT_TRUE(w.findChild<QWidget*>("Channels2")->isVisible());
@@ -220,7 +220,7 @@ TEST(Wizard, ApplyTakesChannelsUpToTheFirstEmptyBoxAndSavesThem) {
   EXPECT_EQ(childTexts(rig.node({"Dmx 1: Dimmer", "Value"})).mid(0, 2),
             (QStringList{"Channels: 7 8", "Mask: 65535"}));
 
-  // A box outside 1..512 shortens the spec there; a mask that does not parse stays.
+  // A box outside 1..512 shortens the DMX spec there; a mask that does not parse stays.
   type(&w, "Channels2", "513");
   type(&w, "Mask", "lots");
   click(&w, "Apply");
@@ -366,7 +366,7 @@ TEST(Wizard, GuardAsksBeforeLosingEdits) {
   EXPECT_EQ(rig.tree()->currentItem(), dimmer);
   EXPECT_TRUE(w.pendingEdits());
   EXPECT_EQ(boxText(&w, "Channels1"), "3");
-  // Discard: the action goes on and the spec is as it was.
+  // Discard: the action goes on and the DMX spec is as it was.
   onModal([&](QWidget* d) { click(d, "Discard changes, continue action"); });
   rig.select(rig.node({"Dmx 7: Tilt", "Value"}));
   EXPECT_EQ(boxText(&w, "Channels1"), "7");
