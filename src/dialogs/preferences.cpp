@@ -275,7 +275,7 @@ void Tpreferences::simDmxClick() {
 }
 
 void Tpreferences::netDmxClick() {
-  handlerGuard(kUnit, 230, [&] { setOption(kDmxOptionNetwork, netDMX->isChecked()); });
+  guarded(kUnit, 230, [&] { setOption(kDmxOptionNetwork, netDMX->isChecked()); });
 }
 
 void Tpreferences::realDmxClick() {
