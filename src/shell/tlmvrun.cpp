@@ -43,10 +43,10 @@
 #ifdef LMV_HAVE_OLA
 #include "platform/ola/oladmxsource.h"
 #endif
+#include "base/guard.h"
 #include "platform/qt/qimagecanvas.h"
 #include "platform/settings.h"
 #include "report/report.h"
-#include "shell/core/guard.h"
 #include "shell/lmvbus.h"
 #include "shell/panewidgets.h"
 #include "shell/shelldialogs.h"
