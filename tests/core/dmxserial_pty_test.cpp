@@ -9,6 +9,7 @@
 #include <chrono>
 #include <random>
 
+#include "../ptypair.h"
 #include "dmx/dmxserial.h"
 #include "model/theatre.h"
 #include "platform/serialport.h"
@@ -18,33 +19,7 @@ using namespace lmv;
 
 namespace {
 
-struct Pty {
-  Pty() {
-    char name[128] = {};
-    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return;
-    path = name;
-    for (int fd : {master, slave}) {
-      termios t{};
-      tcgetattr(fd, &t);
-      cfmakeraw(&t);
-      tcsetattr(fd, TCSANOW, &t);
-    }
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-  }
-  ~Pty() {
-    if (master >= 0) close(master);
-    if (slave >= 0) close(slave);
-  }
-  std::string drain() {
-    std::string got;
-    char buf[4096];
-    ssize_t r;
-    while ((r = ::read(master, buf, sizeof buf)) > 0) got.append(buf, size_t(r));
-    return got;
-  }
-  int master = -1, slave = -1;
-  std::string path;
-};
+using Pty = test::PtyPair;
 
 using Clock = std::chrono::steady_clock;
 

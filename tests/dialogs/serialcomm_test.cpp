@@ -19,53 +19,13 @@
 
 #include "core/testutil.h"
 #include "platform/serialport.h"
+#include "ptypair.h"
 #include "toolhost.h"
 
 using namespace lmv;
 using namespace lmv::test;
 
 namespace {
-
-// A pseudo-terminal pair in raw mode: the terminal opens the slave by its path, the test
-// plays the far end on the master.
-struct PtyPair {
-  PtyPair() {
-    char name[256] = {};
-    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return;
-    path = name;
-    for (int fd : {master, slave}) {
-      termios t{};
-      tcgetattr(fd, &t);
-      cfmakeraw(&t);
-      tcsetattr(fd, TCSANOW, &t);
-    }
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-  }
-  ~PtyPair() {
-    closeMaster();
-    if (slave >= 0) ::close(slave);
-  }
-  void closeMaster() {
-    if (master >= 0) ::close(master);
-    master = -1;
-  }
-  void write(const std::string& bytes) const {
-    ASSERT_EQ(::write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-  }
-  // What arrived at the far end, waiting for `count` bytes at most two seconds.
-  std::string read(size_t count) const {
-    std::string out;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (out.size() < count && std::chrono::steady_clock::now() < deadline) {
-      char buf[256];
-      const ssize_t n = ::read(master, buf, sizeof buf);
-      if (n > 0) out.append(buf, size_t(n));
-    }
-    return out;
-  }
-  int master = -1, slave = -1;
-  std::string path;
-};
 
 struct SerialCommTest : ::testing::Test {
   void SetUp() override {

@@ -1,5 +1,6 @@
 // The termios serial port on pseudo-terminals, and its device names.
 #include "platform/serialport.h"
+#include "../ptypair.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,38 +16,7 @@ using namespace lmv;
 
 namespace {
 
-// A pseudo-terminal pair in raw mode; the slave's path is what the port opens.
-struct Pty {
-  Pty() {
-    char name[128] = {};
-    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return;
-    path = name;
-    for (int fd : {master, slave}) {
-      termios t{};
-      tcgetattr(fd, &t);
-      cfmakeraw(&t);
-      tcsetattr(fd, TCSANOW, &t);
-    }
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-  }
-  ~Pty() {
-    if (master >= 0) close(master);
-    if (slave >= 0) close(slave);
-  }
-  // Reads on the master until n bytes came or a generous deadline passed.
-  std::string readMaster(size_t n) {
-    std::string got;
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (got.size() < n && std::chrono::steady_clock::now() < until) {
-      char buf[256];
-      ssize_t r = ::read(master, buf, std::min(sizeof buf, n - got.size()));
-      if (r > 0) got.append(buf, size_t(r));
-    }
-    return got;
-  }
-  int master = -1, slave = -1;
-  std::string path;
-};
+using Pty = test::PtyPair;
 
 // Reads until n bytes came or a generous deadline passed.
 std::string readPort(SerialPort& port, size_t n) {
@@ -96,7 +66,7 @@ TEST(TermiosSerialPort, ReadsReturnAtOnceAndBytesGoBothWays) {
   EXPECT_EQ(readPort(port, 3), "Zab");
   const uint8_t reply = 0x11;
   EXPECT_EQ(port.write(&reply, 1), 1);
-  EXPECT_EQ(pty.readMaster(1), "\x11");
+  EXPECT_EQ(pty.read(1), "\x11");
 }
 
 TEST(TermiosSerialPort, AVanishedDeviceFailsTheRead) {
