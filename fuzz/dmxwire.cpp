@@ -11,13 +11,11 @@
 
 #include "dmx/dmxbuffer.h"
 #include "dmx/dmxwire.h"
+#include "fuzzutil.h"
 
 namespace {
 
-[[noreturn]] void fail(const char* what) {
-  fprintf(stderr, "%s\n", what);
-  abort();
-}
+using lmvfuzz::fail;
 
 void decode(std::span<const uint8_t> in) {
   for (int size : {lmv::kDefaultDmxSize, lmv::kUniverseSize, 0}) {

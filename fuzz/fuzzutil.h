@@ -56,4 +56,10 @@ inline void copyBundled(const std::string& sub, const std::string& to) {
   }
 }
 
+// A broken property of the target: said, then a crash for libFuzzer to keep.
+[[noreturn]] inline void fail(const char* what) {
+  fprintf(stderr, "%s\n", what);
+  abort();
+}
+
 }  // namespace lmvfuzz

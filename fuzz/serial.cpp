@@ -15,52 +15,25 @@
 
 #include "dmx/dmxserial.h"
 #include "fuzzutil.h"
-#include "model/content.h"
-#include "model/group.h"
-#include "model/objectlist.h"
-#include "model/riser.h"
+#include "handletheatre.h"
 #include "model/theatre.h"
 #include "platform/clock.h"
 #include "platform/serialport.h"
 
 namespace {
 
+using lmvfuzz::fail;
+
 constexpr size_t kPieces[16] = {0, 1, 2, 3, 5, 8, 11, 12, 13, 64, 100, 512, 1000, 3084, 4110, 4111};
 constexpr int64_t kSteps[16] = {0,   0,    0,    1,    5,    10,   100,   500,
                                 999, 1000, 1999, 2000, 2001, 4000, 60000, 1};
 constexpr size_t kChunks[16] = {0, 0, 1, 2, 3, 4, 7, 8, 10, 11, 12, 100, 511, 1024, 4096, 4111};
 
-// One theatre for the whole run, with objects behind a few console handles (one inside a group
-// of a group) so that selection frames have something to mark.
-lmv::Theatre& theatre() {
-  static lmv::Theatre* t = [] {
-    lmvfuzz::scratch();
-    auto* th = new lmv::Theatre;
-    lmv::ObjectList& list = *th->content->objectList;
-    lmv::Riser* a = list.newRiser();
-    lmv::Riser* inner = list.newRiser();
-    lmv::Group* g = list.newGroup();
-    lmv::Group* sub = list.newGroup();
-    sub->addMember(inner);
-    g->addMember(sub);
-    a->fixtureHandle = 1;
-    g->fixtureHandle = 2;
-    list.newRiser()->fixtureHandle = 65535;
-    return th;
-  }();
-  return *t;
-}
-
-[[noreturn]] void fail(const char* what) {
-  fprintf(stderr, "%s\n", what);
-  abort();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  lmv::Theatre& t = theatre();
+  lmv::Theatre& t = lmvfuzz::handleTheatre(65535);
   t.resizeDmxBuffer(lmv::kDefaultDmxSize);
   t.dmxBuffer.fill(0, lmv::kDefaultDmxSize, 7);
   t.content->objectList->clearMarks();

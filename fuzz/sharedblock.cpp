@@ -10,44 +10,18 @@
 #include "dmx/dmxwire.h"
 #include "dmx/sharedblockreader.h"
 #include "fuzzutil.h"
-#include "model/content.h"
-#include "model/group.h"
-#include "model/objectlist.h"
-#include "model/riser.h"
+#include "handletheatre.h"
 #include "model/theatre.h"
 #include "platform/sharedblock.h"
 
 namespace {
 
-// One theatre for the whole run, with objects behind a few console handles.
-lmv::Theatre& theatre() {
-  static lmv::Theatre* t = [] {
-    lmvfuzz::scratch();
-    auto* th = new lmv::Theatre;
-    lmv::ObjectList& list = *th->content->objectList;
-    lmv::Riser* a = list.newRiser();
-    lmv::Riser* inner = list.newRiser();
-    lmv::Group* g = list.newGroup();
-    lmv::Group* sub = list.newGroup();
-    sub->addMember(inner);
-    g->addMember(sub);
-    a->fixtureHandle = 1;
-    g->fixtureHandle = 2;
-    list.newRiser()->fixtureHandle = 2147483647;
-    return th;
-  }();
-  return *t;
-}
-
-[[noreturn]] void fail(const char* what) {
-  fprintf(stderr, "%s\n", what);
-  abort();
-}
+using lmvfuzz::fail;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  lmv::Theatre& t = theatre();
+  lmv::Theatre& t = lmvfuzz::handleTheatre(2147483647);
   t.resizeDmxBuffer(lmv::kDefaultDmxSize);
   t.dmxBuffer.fill(0, lmv::kDefaultDmxSize, 7);
   auto owned = std::make_unique<lmv::MemorySharedBlock>(size);
