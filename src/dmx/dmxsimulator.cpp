@@ -120,7 +120,7 @@ DmxSimulator::DmxSimulator(DmxPlatform p) : platform(std::move(p)) {
       shared = PosixSharedBlock::open(SharedBlockNames{}, &error);
       if (!shared) logError("Exception:%s,line%d:%s", "dmxSim", __LINE__, error.c_str());
     }
-    block = std::make_unique<SharedBlockReader>(std::move(shared));
+    block = std::make_unique<SharedBlockReader>(std::move(shared), platform.clock);
   } catch (const std::exception& e) {
     reportException(__LINE__, e.what());
   }
@@ -291,11 +291,14 @@ void DmxSimulator::startCard() {
     cardObject.reset();
     std::string error;
     std::unique_ptr<CardWindow> window = platform.openCardWindow
-                                             ? platform.openCardWindow(cardWindowAddress)
+                                             ? platform.openCardWindow(cardWindowAddress, &error)
                                              : openDevMemWindow(cardWindowAddress, &error);
+    const bool noWindow = !window;
     cardObject = std::make_unique<TDMXCard>(dmxCardFolder + "pcdmx.src", std::move(window));
     cardObject->bootCard();
     const int code = cardObject->errorCode();
+    // The code alone does not say that the window itself could not be had, nor why.
+    if (code == 3 && noWindow && !error.empty()) logError("DMX card: %s", error.c_str());
     if (code == 0)
       logStatus("%s", cardStartReport(code).c_str());
     else

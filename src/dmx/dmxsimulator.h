@@ -75,7 +75,8 @@ struct DmxPlatform {
   SettingsStore* settings = nullptr;
   const Clock* clock = nullptr;                                // null: the process clock
   std::function<std::unique_ptr<SerialPort>()> newSerialPort;  // termios
-  std::function<std::unique_ptr<CardWindow>(uint32_t address)> openCardWindow;  // /dev/mem
+  // /dev/mem; null (and the reason in error) when the window cannot be had.
+  std::function<std::unique_ptr<CardWindow>(uint32_t address, std::string* error)> openCardWindow;
   // Null: the POSIX block "/DmxMapFile" and "/SynchDmxMapFile".
   std::function<std::unique_ptr<SharedBlock>()> openSharedBlock;
   // Null: no network source (the core cannot make one; front ends with libola pass theirs).

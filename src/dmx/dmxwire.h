@@ -76,6 +76,8 @@ struct BlockHeader {
   bool valid = false;          // the block holds at least the 8 header bytes
 };
 BlockHeader readBlockHeader(std::span<const uint8_t> block);
+// The same from the block's first bytes (at least the 8 of the header) and its whole size.
+BlockHeader readBlockHeader(std::span<const uint8_t> start, int64_t blockSize);
 int32_t blockHandle(std::span<const uint8_t> block, int index);  // index < usableHandles
 
 // Writes header, handles and universes into a block; false when the block is too small.

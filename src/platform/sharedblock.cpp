@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
 
 namespace lmv {
 
 namespace {
-constexpr uint32_t kReady = 0x4B4F5231;  // set by the creator once the mutex is initialised
 // A header asking for more than this is not believed when sizing the block at open.
 constexpr int64_t kLargestBlock = int64_t(64) << 20;
 
@@ -44,9 +44,14 @@ struct SharedMutex::Shared {
   std::atomic<uint32_t> ready;
   pthread_mutex_t mutex;
 };
+size_t SharedMutex::objectSize() {
+  static_assert(offsetof(Shared, mutex) == 8, "the layout writers are told about");
+  return sizeof(Shared);
+}
 
 std::unique_ptr<SharedMutex> SharedMutex::open(const std::string& name, std::string* error) {
   std::unique_ptr<SharedMutex> m(new SharedMutex);
+  m->name = name;
   bool creator = true;
   m->fd = shm_open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
   if (m->fd < 0 && errno == EEXIST) {
@@ -75,7 +80,7 @@ std::unique_ptr<SharedMutex> SharedMutex::open(const std::string& name, std::str
     pthread_mutexattr_setrobust(&a, PTHREAD_MUTEX_ROBUST);
     pthread_mutex_init(&m->shared->mutex, &a);
     pthread_mutexattr_destroy(&a);
-    m->shared->ready.store(kReady, std::memory_order_release);
+    m->shared->ready.store(kSharedMutexReady, std::memory_order_release);
     m->confirmed = true;
   }
   return m;
@@ -86,12 +91,23 @@ SharedMutex::~SharedMutex() {
   if (fd >= 0) close(fd);
 }
 
-// Touching the mapping before the creator sized the object would fault, so the size is
-// checked first; an object that is never set up stays "busy" rather than blocking anyone.
+// A page of the mapping beyond the object's end faults when touched, and the object belongs
+// to other processes too: its size is checked before every use, not only the first.
 bool SharedMutex::ready() {
-  if (confirmed) return true;
-  if (fileSize(fd) < int64_t(sizeof(Shared))) return false;
-  confirmed = shared->ready.load(std::memory_order_acquire) == kReady;
+  const int64_t have = fileSize(fd);
+  if (have < int64_t(sizeof(Shared))) {
+    confirmed = false;
+    lastProblem = "mutex " + name + " is " + std::to_string(have) + " bytes; it needs " +
+                  std::to_string(sizeof(Shared)) +
+                  ": a ready word, then a robust process-shared mutex at offset 8";
+    return false;
+  }
+  if (!confirmed) {
+    confirmed = shared->ready.load(std::memory_order_acquire) == kSharedMutexReady;
+    if (!confirmed)
+      lastProblem = "mutex " + name +
+                    " has no ready word (0x4B4F5231 at offset 0): its creator never set it up";
+  }
   return confirmed;
 }
 
@@ -99,8 +115,17 @@ LockResult SharedMutex::tryLock() {
   if (!ready()) return LockResult::busy;
   int rc = pthread_mutex_trylock(&shared->mutex);
   if (rc == EOWNERDEAD) rc = pthread_mutex_consistent(&shared->mutex);
-  if (rc == 0) return LockResult::taken;
-  return rc == EBUSY ? LockResult::busy : LockResult::failed;
+  if (rc == 0) {
+    held = true;
+    lastProblem.clear();
+    return LockResult::taken;
+  }
+  if (rc == EBUSY) {
+    lastProblem = "mutex " + name + " is held by its writer";
+    return LockResult::busy;
+  }
+  lastProblem = "mutex " + name + " cannot be locked: " + strerror(rc);
+  return LockResult::failed;
 }
 
 LockResult SharedMutex::lock(int timeoutMs) {
@@ -119,12 +144,21 @@ LockResult SharedMutex::lock(int timeoutMs) {
   }
   int rc = pthread_mutex_timedlock(&shared->mutex, &until);
   if (rc == EOWNERDEAD) rc = pthread_mutex_consistent(&shared->mutex);
-  if (rc == 0) return LockResult::taken;
+  if (rc == 0) {
+    held = true;
+    lastProblem.clear();
+    return LockResult::taken;
+  }
+  lastProblem = "mutex " + name +
+                (rc == ETIMEDOUT ? " is held by another writer"
+                                 : " cannot be locked: " + std::string(strerror(rc)));
   return rc == ETIMEDOUT ? LockResult::busy : LockResult::failed;
 }
 
+// An object shrunk while held cannot be released; whoever shrank it took the mutex with it.
 void SharedMutex::unlock() {
-  if (confirmed) pthread_mutex_unlock(&shared->mutex);
+  if (held && fileSize(fd) >= int64_t(sizeof(Shared))) pthread_mutex_unlock(&shared->mutex);
+  held = false;
 }
 
 std::unique_ptr<PosixSharedBlock> PosixSharedBlock::open(const SharedBlockNames& names,
@@ -139,12 +173,14 @@ std::unique_ptr<PosixSharedBlock> PosixSharedBlock::open(const SharedBlockNames&
     if (error) *error = failure("cannot open shared block", names.block);
     return nullptr;
   }
+  std::unique_ptr<PosixSharedBlock> b(new PosixSharedBlock);
+  b->fd = fd;
   int64_t have = fileSize(fd);
   if (have < 8 && writable && ftruncate(fd, 8) == 0) have = 8;
   // The room the header asks for: 17 + 4 max(H, 1000) + 512 max(U, 8).
   int64_t need = 17 + 4 * 1000 + 512 * 8;
   uint8_t header[8] = {};
-  if (have >= 8 && pread(fd, header, 8, 0) == 8) {
+  if (have >= 8 && b->read(0, header)) {
     const int64_t u = std::max<int64_t>(littleEndian32(header), 8);
     const int64_t h = std::max<int64_t>(littleEndian32(header + 4), 1000);
     const int64_t asked = 17 + 4 * h + 512 * u;
@@ -153,25 +189,31 @@ std::unique_ptr<PosixSharedBlock> PosixSharedBlock::open(const SharedBlockNames&
   if (have < need && writable && ftruncate(fd, need) == 0) have = need;
   if (have <= 0) {
     if (error) *error = "shared block " + names.block + " is empty and cannot be sized";
-    close(fd);
     return nullptr;
   }
-  void* p = mmap(nullptr, size_t(have), PROT_READ, MAP_SHARED, fd, 0);
-  close(fd);
-  if (p == MAP_FAILED) {
-    if (error) *error = failure("cannot map shared block", names.block);
-    return nullptr;
-  }
-  std::unique_ptr<PosixSharedBlock> b(new PosixSharedBlock);
-  b->data = static_cast<const uint8_t*>(p);
-  b->size = size_t(have);
   b->mutex = SharedMutex::open(names.mutex, error);
   if (!b->mutex) return nullptr;
   return b;
 }
 
 PosixSharedBlock::~PosixSharedBlock() {
-  if (data) munmap(const_cast<uint8_t*>(data), size);
+  if (fd >= 0) close(fd);
+}
+
+int64_t PosixSharedBlock::size() {
+  return fileSize(fd);
+}
+
+bool PosixSharedBlock::read(int64_t offset, std::span<uint8_t> out) {
+  if (offset < 0) return false;
+  size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t n = pread(fd, out.data() + done, out.size() - done, off_t(offset) + off_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;  // the object ends before
+    done += size_t(n);
+  }
+  return true;
 }
 
 std::unique_ptr<SharedBlockWriter> SharedBlockWriter::open(const SharedBlockNames& names,
@@ -206,6 +248,14 @@ std::unique_ptr<SharedBlockWriter> SharedBlockWriter::open(const SharedBlockName
 
 SharedBlockWriter::~SharedBlockWriter() {
   if (data) munmap(data, size);
+}
+
+bool MemorySharedBlock::read(int64_t offset, std::span<uint8_t> out) {
+  if (offset < 0 || offset > int64_t(bytes.size()) ||
+      int64_t(out.size()) > int64_t(bytes.size()) - offset)
+    return false;
+  std::copy_n(bytes.begin() + offset, out.size(), out.begin());
+  return true;
 }
 
 void unlinkSharedBlock(const SharedBlockNames& names) {
