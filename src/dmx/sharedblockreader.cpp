@@ -25,7 +25,8 @@ bool SharedBlockReader::step(Theatre& theatre) {
     SharedBlock& b;
     ~Unlock() { b.unlock(); }
   } unlock{*block};
-  return copy(theatre);
+  copy(theatre);
+  return true;
 }
 
 void SharedBlockReader::lockMissed() {
@@ -37,7 +38,7 @@ void SharedBlockReader::lockMissed() {
            static_cast<long long>(now - lockMissedSince) / 1000, block->lockProblem().c_str());
 }
 
-bool SharedBlockReader::copy(Theatre& theatre) {
+void SharedBlockReader::copy(Theatre& theatre) {
   const int64_t size = block->size();
   uint8_t header[8];
   const bool tooShort = size < int64_t(sizeof header) || !block->read(0, header);
@@ -45,7 +46,7 @@ bool SharedBlockReader::copy(Theatre& theatre) {
     logError("Shared block is %lld bytes, too small for its 8-byte header",
              static_cast<long long>(size));
   shortReported = tooShort;
-  if (tooShort) return false;
+  if (tooShort) return;
 
   const BlockHeader h = readBlockHeader(header, size);
   if (h.clamped && !clampReported) {
@@ -59,12 +60,12 @@ bool SharedBlockReader::copy(Theatre& theatre) {
   const int u = h.usableUniverses;
   start.resize(8 + 4 * size_t(h.usableHandles));
   levels.resize(size_t(u) * kUniverseSize);
-  if (!block->read(0, start) || (u > 0 && !block->read(h.universeOffset, levels))) return false;
+  if (!block->read(0, start) || (u > 0 && !block->read(h.universeOffset, levels))) return;
 
   theatre.resizeDmxBuffer(u > kBlockMinUniverses ? u * kUniverseSize : kDefaultDmxSize);
   if (u > 0) theatre.dmxBuffer.write(0, levels);
 
-  if (!theatre.content || !theatre.content->objectList) return true;
+  if (!theatre.content || !theatre.content->objectList) return;
   ObjectList& objects = *theatre.content->objectList;
   objects.clearMarks();
   for (int i = 0; i < h.usableHandles; ++i) {
@@ -72,7 +73,6 @@ bool SharedBlockReader::copy(Theatre& theatre) {
     // Objects without a console handle carry -1; no entry of the table stands for them.
     if (handle >= 0) objects.markByHandle(handle);
   }
-  return true;
 }
 
 }  // namespace lmv

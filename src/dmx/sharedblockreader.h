@@ -27,12 +27,12 @@ class SharedBlockReader {
   // Null block: no block. Null clock: the process clock.
   explicit SharedBlockReader(std::unique_ptr<SharedBlock> block, const Clock* clock = nullptr);
   bool isOpen() const { return block != nullptr; }
-  // False when the frame was skipped (no block, its writer holds the mutex, or the object
-  // is too small for what the frame reads).
+  // False when the frame was skipped for want of the block or its mutex; a block too small
+  // for what the frame reads skips it too, but with the mutex taken and released.
   bool step(Theatre& theatre);
 
  private:
-  bool copy(Theatre& theatre);
+  void copy(Theatre& theatre);
   void lockMissed();
   std::unique_ptr<SharedBlock> block;
   const Clock* clock;

@@ -1,6 +1,8 @@
 #include "platform/sharedblock.h"
 
 #include <fcntl.h>
+#include <setjmp.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <cstddef>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 namespace lmv {
 
@@ -25,6 +28,49 @@ std::string failure(const std::string& what, const std::string& name) {
 int64_t fileSize(int fd) {
   struct stat st {};
   return fstat(fd, &st) == 0 ? int64_t(st.st_size) : -1;
+}
+
+// The mutex object belongs to other processes too, and one of them may shrink it between our
+// size check and our access, which then faults. Such a fault ends the access instead of the
+// program: accesses run under a jump target that the SIGBUS handler returns to; a fault
+// anywhere else goes on to the handler that was there before (by default, the end).
+constexpr int kVanished = -1;
+thread_local sigjmp_buf* faultExit = nullptr;
+struct sigaction previousBusAction {};
+
+void onBusError(int signal, siginfo_t* info, void* context) {
+  if (faultExit) siglongjmp(*faultExit, 1);
+  if (previousBusAction.sa_flags & SA_SIGINFO) {
+    if (previousBusAction.sa_sigaction)
+      return previousBusAction.sa_sigaction(signal, info, context);
+  } else if (previousBusAction.sa_handler != SIG_DFL && previousBusAction.sa_handler != SIG_IGN) {
+    return previousBusAction.sa_handler(signal);
+  }
+  // The faulting access runs again under the default action.
+  sigaction(SIGBUS, &previousBusAction, nullptr);
+}
+
+// Runs the access (pthread calls and loads only: nothing to unwind); kVanished when the object
+// shrank under it.
+template <class Access>
+int guarded(Access access) {
+  static std::once_flag installed;
+  std::call_once(installed, [] {
+    struct sigaction a {};
+    a.sa_sigaction = onBusError;
+    a.sa_flags = SA_SIGINFO;
+    sigemptyset(&a.sa_mask);
+    sigaction(SIGBUS, &a, &previousBusAction);
+  });
+  sigjmp_buf back;
+  if (sigsetjmp(back, 1) != 0) {
+    faultExit = nullptr;
+    return kVanished;
+  }
+  faultExit = &back;
+  const int rc = access();
+  faultExit = nullptr;
+  return rc;
 }
 
 int32_t littleEndian32(const uint8_t* p) {
@@ -44,10 +90,6 @@ struct SharedMutex::Shared {
   std::atomic<uint32_t> ready;
   pthread_mutex_t mutex;
 };
-size_t SharedMutex::objectSize() {
-  static_assert(offsetof(Shared, mutex) == 8, "the layout writers are told about");
-  return sizeof(Shared);
-}
 
 std::unique_ptr<SharedMutex> SharedMutex::open(const std::string& name, std::string* error) {
   std::unique_ptr<SharedMutex> m(new SharedMutex);
@@ -95,15 +137,12 @@ SharedMutex::~SharedMutex() {
 // to other processes too: its size is checked before every use, not only the first.
 bool SharedMutex::ready() {
   const int64_t have = fileSize(fd);
-  if (have < int64_t(sizeof(Shared))) {
-    confirmed = false;
-    lastProblem = "mutex " + name + " is " + std::to_string(have) + " bytes; it needs " +
-                  std::to_string(sizeof(Shared)) +
-                  ": a ready word, then a robust process-shared mutex at offset 8";
-    return false;
-  }
+  if (have < int64_t(sizeof(Shared))) return vanished(have);
   if (!confirmed) {
-    confirmed = shared->ready.load(std::memory_order_acquire) == kSharedMutexReady;
+    const int word = guarded(
+        [this] { return int(shared->ready.load(std::memory_order_acquire) == kSharedMutexReady); });
+    if (word == kVanished) return vanished(fileSize(fd));
+    confirmed = word == 1;
     if (!confirmed)
       lastProblem = "mutex " + name +
                     " has no ready word (0x4B4F5231 at offset 0): its creator never set it up";
@@ -111,21 +150,42 @@ bool SharedMutex::ready() {
   return confirmed;
 }
 
-LockResult SharedMutex::tryLock() {
-  if (!ready()) return LockResult::busy;
-  int rc = pthread_mutex_trylock(&shared->mutex);
-  if (rc == EOWNERDEAD) rc = pthread_mutex_consistent(&shared->mutex);
+bool SharedMutex::vanished(int64_t size) {
+  static_assert(offsetof(Shared, mutex) == 8, "the layout writers are told about");
+  confirmed = false;
+  held = false;
+  lastProblem = "mutex " + name + " is " + std::to_string(size) + " bytes; it needs " +
+                std::to_string(sizeof(Shared)) +
+                ": a ready word, then a robust process-shared mutex at offset 8";
+  return false;
+}
+
+LockResult SharedMutex::taken(int rc, int busyCode, const char* busyText) {
+  if (rc == kVanished) {
+    vanished(fileSize(fd));
+    return LockResult::busy;
+  }
   if (rc == 0) {
     held = true;
     lastProblem.clear();
     return LockResult::taken;
   }
-  if (rc == EBUSY) {
-    lastProblem = "mutex " + name + " is held by its writer";
+  if (rc == busyCode) {
+    lastProblem = "mutex " + name + busyText;
     return LockResult::busy;
   }
   lastProblem = "mutex " + name + " cannot be locked: " + strerror(rc);
   return LockResult::failed;
+}
+
+LockResult SharedMutex::tryLock() {
+  if (!ready()) return LockResult::busy;
+  return taken(guarded([this] {
+                 int rc = pthread_mutex_trylock(&shared->mutex);
+                 if (rc == EOWNERDEAD) rc = pthread_mutex_consistent(&shared->mutex);
+                 return rc;
+               }),
+               EBUSY, " is held by its writer");
 }
 
 LockResult SharedMutex::lock(int timeoutMs) {
@@ -142,22 +202,18 @@ LockResult SharedMutex::lock(int timeoutMs) {
     timespec pause{0, 1000000};
     nanosleep(&pause, nullptr);
   }
-  int rc = pthread_mutex_timedlock(&shared->mutex, &until);
-  if (rc == EOWNERDEAD) rc = pthread_mutex_consistent(&shared->mutex);
-  if (rc == 0) {
-    held = true;
-    lastProblem.clear();
-    return LockResult::taken;
-  }
-  lastProblem = "mutex " + name +
-                (rc == ETIMEDOUT ? " is held by another writer"
-                                 : " cannot be locked: " + std::string(strerror(rc)));
-  return rc == ETIMEDOUT ? LockResult::busy : LockResult::failed;
+  return taken(guarded([this, &until] {
+                 int rc = pthread_mutex_timedlock(&shared->mutex, &until);
+                 if (rc == EOWNERDEAD) rc = pthread_mutex_consistent(&shared->mutex);
+                 return rc;
+               }),
+               ETIMEDOUT, " is held by another writer");
 }
 
 // An object shrunk while held cannot be released; whoever shrank it took the mutex with it.
 void SharedMutex::unlock() {
-  if (held && fileSize(fd) >= int64_t(sizeof(Shared))) pthread_mutex_unlock(&shared->mutex);
+  if (held && fileSize(fd) >= int64_t(sizeof(Shared)))
+    guarded([this] { return pthread_mutex_unlock(&shared->mutex); });
   held = false;
 }
 

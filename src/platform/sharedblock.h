@@ -59,7 +59,6 @@ class SharedMutex {
   void unlock();
   // Why the last tryLock or lock did not take it; "" after it did.
   const std::string& problem() const { return lastProblem; }
-  static size_t objectSize();
 
  private:
   struct Shared;
@@ -67,6 +66,9 @@ class SharedMutex {
   // False while the object is too small to hold the mutex (touching it would fault) or its
   // creator has not finished setting it up; checked before every use.
   bool ready();
+  bool vanished(int64_t size);  // the object is too small for the mutex: false, with the reason
+  // The result of a lock call (kVanished when the object shrank under it) as a LockResult.
+  LockResult taken(int rc, int busyCode, const char* busyText);
   std::string name;
   Shared* shared = nullptr;
   int fd = -1;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -158,6 +159,40 @@ TEST_F(SharedBlockTest, ObjectsShrunkUnderTheReaderAreNeverReadPastTheirEnd) {
   resize(names.mutex, 0);
   fresh->unlock();
   EXPECT_EQ(fresh->tryLock(), LockResult::busy);
+}
+
+// Shrunk at any instant, also between the reader's size check and its access to the mutex.
+// In a child process, so that a fault fails the test rather than ending it.
+TEST_F(SharedBlockTest, AMutexObjectShrinkingAtAnyMomentNeverKillsTheReader) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto reader = PosixSharedBlock::open(names, nullptr);
+    int fd = shm_open(names.mutex.c_str(), O_RDWR, 0);
+    void* p = mmap(nullptr, 48, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (!reader || p == MAP_FAILED) _exit(3);
+    std::atomic<bool> done{false};
+    std::thread console([&] {
+      // Gone, back, and set up again (a zero-filled mutex is a valid unlocked one).
+      while (!done.load()) {
+        if (ftruncate(fd, 0) != 0 || ftruncate(fd, 48) != 0) _exit(4);
+        static_cast<std::atomic<uint32_t>*>(p)->store(kSharedMutexReady);
+      }
+    });
+    int taken = 0;
+    for (int i = 0; i < 2000000 && taken < 5000; ++i)
+      if (reader->tryLock() == LockResult::taken) {
+        ++taken;
+        reader->unlock();
+      }
+    done = true;
+    console.join();
+    _exit(taken > 0 ? 0 : 5);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(SharedBlockTest, NamesThatCannotBeCreatedAreErrors) {
