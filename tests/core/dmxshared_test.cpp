@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "../sharedobjects.h"
 #include "dmx/dmxwire.h"
 #include "dmx/sharedblockreader.h"
 #include "dmxutil.h"
@@ -165,26 +166,15 @@ TEST_F(SharedSource, AMutexNeverTakenIsReportedOnceAfterAFewSeconds) {
 // The real POSIX objects, resized by "another process" between frames.
 class SharedSourceOnPosix : public ::testing::Test {
  protected:
-  SharedSourceOnPosix()
-      : names(SharedBlockNames::withSuffix("_r" + std::to_string(getpid()) + "_" +
-                                           std::to_string(serial++))) {
-    unlinkSharedBlock(names);
-  }
-  ~SharedSourceOnPosix() override { unlinkSharedBlock(names); }
   std::unique_ptr<SharedBlockReader> openReader() {
     std::string error;
     auto b = PosixSharedBlock::open(names, &error);
     EXPECT_TRUE(b) << error;
     return std::make_unique<SharedBlockReader>(std::move(b), &clock);
   }
-  void resize(const std::string& name, off_t size) {
-    int fd = shm_open(name.c_str(), O_RDWR, 0);
-    ASSERT_GE(fd, 0) << name;
-    EXPECT_EQ(ftruncate(fd, size), 0);
-    close(fd);
-  }
-  static inline int serial = 0;
-  SharedBlockNames names;
+  static void resize(const std::string& name, off_t size) { test::resizeSharedObject(name, size); }
+  test::SharedObjects objects{"r"};
+  const SharedBlockNames& names = objects.names;
   ManualClock clock;
   test::LogCapture log;
   Theatre theatre;

@@ -1,6 +1,8 @@
 // The POSIX shared block and its robust mutex, with names that carry the test's pid.
 #include "platform/sharedblock.h"
 
+#include "../sharedobjects.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -19,25 +21,13 @@ namespace {
 
 class SharedBlockTest : public ::testing::Test {
  protected:
-  SharedBlockTest()
-      : names(SharedBlockNames::withSuffix("_t" + std::to_string(getpid()) + "_" +
-                                           std::to_string(serial++))) {
-    unlinkSharedBlock(names);
-  }
-  ~SharedBlockTest() override { unlinkSharedBlock(names); }
-  // What another process does to an object: resize it under the reader.
-  static void resize(const std::string& name, off_t size) {
-    int fd = shm_open(name.c_str(), O_RDWR, 0);
-    ASSERT_GE(fd, 0) << name;
-    EXPECT_EQ(ftruncate(fd, size), 0);
-    close(fd);
-  }
+  static void resize(const std::string& name, off_t size) { test::resizeSharedObject(name, size); }
   static int byteAt(SharedBlock& b, int64_t offset) {
     uint8_t v = 0;
     return b.read(offset, {&v, 1}) ? v : -1;
   }
-  SharedBlockNames names;
-  static inline int serial = 0;
+  test::SharedObjects objects{"t"};
+  const SharedBlockNames& names = objects.names;
 };
 
 TEST_F(SharedBlockTest, ReaderCreatesTheMinimumBlockAndSeesTheWriter) {

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "../core/testutil.h"
+#include "../sharedobjects.h"
 
 namespace {
 
@@ -165,14 +166,6 @@ TEST(DmxFeed, SharedBlockEndToEnd) {
   EXPECT_NE(monitor.out.find("\ndmx 1 "), std::string::npos);
 }
 
-// Resizes a shared object as a misbehaving console would.
-void resizeObject(const std::string& name, off_t size) {
-  int fd = shm_open(name.c_str(), O_RDWR, 0);
-  ASSERT_GE(fd, 0) << name;
-  EXPECT_EQ(ftruncate(fd, size), 0);
-  close(fd);
-}
-
 bool pollUntil(const std::function<bool()>& done) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline) {
@@ -217,12 +210,12 @@ TEST(DmxFeed, ObjectsShrunkUnderTheMonitorNeverKillIt) {
     return pollUntil([&] { return lmv::test::readFile(out).find(text) != std::string::npos; });
   };
   if (opened) {
-    resizeObject(block, 4096);
+    lmv::test::resizeSharedObject(block, 4096);
     EXPECT_TRUE(said("fit in its 4096 bytes")) << lmv::test::readFile(out);
-    resizeObject(block, 0);
+    lmv::test::resizeSharedObject(block, 0);
     EXPECT_TRUE(said("Shared block is 0 bytes")) << lmv::test::readFile(out);
-    resizeObject(block, 8);
-    resizeObject(mutex, 0);
+    lmv::test::resizeSharedObject(block, 8);
+    lmv::test::resizeSharedObject(mutex, 0);
   }
   int status = 0;
   waitpid(monitor, &status, 0);
