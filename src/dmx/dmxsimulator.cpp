@@ -116,8 +116,10 @@ DmxSimulator::DmxSimulator(DmxPlatform p) : platform(std::move(p)) {
     if (platform.openSharedBlock) {
       shared = platform.openSharedBlock();
     } else {
+      // The same test hook as lmvbatch and lmvfeed: a suffix keeps a run off the real names.
+      const char* suffix = getenv("LMV_SHM_SUFFIX");
       std::string error;
-      shared = PosixSharedBlock::open(SharedBlockNames{}, &error);
+      shared = PosixSharedBlock::open(SharedBlockNames::withSuffix(suffix ? suffix : ""), &error);
       if (!shared) logError("Exception:%s,line%d:%s", "dmxSim", __LINE__, error.c_str());
     }
     block = std::make_unique<SharedBlockReader>(std::move(shared), platform.clock);
