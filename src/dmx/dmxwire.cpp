@@ -193,10 +193,11 @@ BlockHeader readBlockHeader(std::span<const uint8_t> start, int64_t size) {
   if (!ok) return h;
   h.valid = true;
   h.universeOffset = 8 + 4 * int64_t(std::max(h.handles, kBlockMinHandles));
-  if (h.handles > 0) h.usableHandles = int(std::min<int64_t>(h.handles, (size - 8) / 4));
+  if (h.handles > 0)
+    h.usableHandles = int(std::min<int64_t>({h.handles, (size - 8) / 4, kBlockMaxHandles}));
   if (h.universes > 0 && size > h.universeOffset)
-    h.usableUniverses =
-        int(std::min<int64_t>(h.universes, (size - h.universeOffset) / kUniverseSize));
+    h.usableUniverses = int(std::min<int64_t>(
+        {h.universes, (size - h.universeOffset) / kUniverseSize, kBlockMaxUniverses}));
   h.clamped =
       h.usableHandles < std::max(h.handles, 0) || h.usableUniverses < std::max(h.universes, 0);
   return h;

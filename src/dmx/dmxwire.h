@@ -61,6 +61,10 @@ std::vector<uint8_t> encodeSelectionFrame(std::span<const uint16_t> handles);
 // ---- shared block
 inline constexpr int kBlockMinUniverses = 8;
 inline constexpr int kBlockMinHandles = 1000;
+// Beyond any console, and what keeps the buffer's size and a frame's copy bounded whatever
+// object a writer makes: a header asking for more is clamped as for a block too small.
+inline constexpr int kBlockMaxUniverses = 32768;
+inline constexpr int kBlockMaxHandles = 1 << 20;
 
 // Size of a block that reserves room for U universes and H handles: 17 + 4H' + 512U'.
 int64_t sharedBlockSize(int universes, int handles);
