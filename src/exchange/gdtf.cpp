@@ -255,7 +255,7 @@ bool parseGdtfDescription(const std::string& xml, GdtfFixture& out, std::string&
       GdtfSlot slot;
       slot.name = s.attribute("Name").value();
       if (s.attribute("Color")) readColour(s.attribute("Color").value(), slot);
-      wheel.slots.push_back(std::move(slot));
+      wheel.wheelSlots.push_back(std::move(slot));
     }
     out.wheels.push_back(std::move(wheel));
   }

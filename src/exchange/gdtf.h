@@ -47,7 +47,7 @@ struct GdtfSlot {
 
 struct GdtfWheel {
   std::string name;
-  std::vector<GdtfSlot> slots;
+  std::vector<GdtfSlot> wheelSlots;
 };
 
 struct GdtfFixture {

@@ -11,6 +11,7 @@
 #include "fixtures/attributes.h"
 #include "fixtures/colortable.h"
 #include "fixtures/fixtureentry.h"
+#include "fixtures/fixturelist.h"
 #include "fixtures/gobolist.h"
 #include "fixtures/specbytes.h"
 #include "fixtures/wizardtext.h"
@@ -316,13 +317,13 @@ bool mapGdtfMode(const GdtfFixture& f, const GdtfMode& m, const GoboList* gobos,
             }
           if (set.wheelSlot < 1 || set.from > setEnd) continue;
           GdtfSlot slot;
-          if (wheel && size_t(set.wheelSlot) <= wheel->slots.size())
-            slot = wheel->slots[size_t(set.wheelSlot - 1)];
+          if (wheel && size_t(set.wheelSlot) <= wheel->wheelSlots.size())
+            slot = wheel->wheelSlots[size_t(set.wheelSlot - 1)];
           int index = isGoboWheel(match.slot) ? goboIndex(slot, set.wheelSlot, gobos)
                                               : nearestColour(slot, colours);
           rows.push_back({used(set.from), used(setEnd), double(index), double(index)});
         }
-        if (wheel) summary = "wheel: " + std::to_string(wheel->slots.size()) + " slots";
+        if (wheel) summary = "wheel: " + std::to_string(wheel->wheelSlots.size()) + " slots";
       } else {
         rows.push_back({used(fn.from), used(end), physicalOut(match.output, fn.physicalFrom),
                         physicalOut(match.output, fn.physicalTo)});
@@ -454,6 +455,7 @@ GdtfImportResult importGdtfFixture(const GdtfFixture& f, const GdtfImport& reque
     return fail("cannot write " + result.personalityPath + ": " + strerror(errno));
   // The cache would hide the new file while its time equals the folder's.
   std::remove((request.fixtureFolder + "r20.lst").c_str());
+  if (request.index) request.index->addFile(request.fixtureFolder, map.device + ".r20");
   result.ok = true;
   result.device = map.device;
   result.kind = map.kind;

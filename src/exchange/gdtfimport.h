@@ -13,6 +13,7 @@ namespace lmv {
 
 class ColorTable;
 class FixtureEntry;
+class FixtureList;
 class GoboList;
 
 struct GdtfMapping {
@@ -45,10 +46,11 @@ bool mapGdtfMode(const GdtfFixture& f, const GdtfMode& m, const GoboList* gobos,
                  std::string& error);
 
 struct GdtfImport {
-  std::string path;             // the .gdtf file
-  std::string mode;             // empty: the first
-  std::string fixtureFolder;    // ends in "/"
-  std::string extensionFolder;  // ends in "/"
+  std::string path;              // the .gdtf file
+  std::string mode;              // empty: the first
+  std::string fixtureFolder;     // ends in "/"
+  std::string extensionFolder;   // ends in "/"
+  FixtureList* index = nullptr;  // an index to list the new fixture in at once
 };
 
 struct GdtfImportResult {

@@ -361,6 +361,8 @@ void TlmvRun::buildMenus() {
   designOnly(menuItem(file, "fileMenuCreateReport", "&Export Report",
                       &TlmvRun::fileMenuCreateReportClick));
   designOnly(menuItem(file, "ReadReport", "&Import Report", &TlmvRun::ReadReportClick));
+  menuItem(file, "fileMenuImportGdtf", "Import Fixture (GDTF)...",
+           &TlmvRun::fileMenuImportGdtfClick);
   file->addSeparator();
   menuItem(file, "fileMenuExit", "E&xit", &TlmvRun::fileMenuExitClick);
 

@@ -101,6 +101,7 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
   void saveViewDialogSaveClick();
   void fileMenuCreateReportClick();
   void ReadReportClick();
+  void fileMenuImportGdtfClick();  // exchangemenu.cpp
   void fileMenuRefreshFixturesClick();
   void fileMenuConfigClick();
   void fileMenuExitClick();

@@ -252,6 +252,31 @@ TEST(GdtfImport, ReimportReplacesItsOwnFilesOnly) {
   EXPECT_FALSE(std::filesystem::exists(lib.extensions + "Acme_Spot_Basic.lmv"));
 }
 
+// The index of a running program lists the fixture at once; a second import replaces the
+// entry quietly, and a name looked up before the import is filled.
+TEST(GdtfImport, ALiveIndexListsTheImportAtOnce) {
+  Library lib;
+  GoboList gobos;
+  gobos.loadGobos(lib.extensions);
+  ColorTable colours;
+  colours.loadColours(lib.extensions);
+  FixtureList index(&gobos, &colours);
+  index.scan(lib.fixtures, lib.extensions);
+  EXPECT_EQ(index.findEntry("Acme_Par_RGB_4ch"), nullptr);
+  test::LogCapture log;
+  for (int i = 0; i < 2; ++i) {
+    std::string path = lib.dir.file("par.gdtf");
+    test::writeGdtf(path, rgbPar());
+    GdtfImportResult r = importGdtf({path, "", lib.fixtures, lib.extensions, &index});
+    ASSERT_TRUE(r.ok) << r.error;
+    FixtureEntry* e = index.findEntry("Acme_Par_RGB_4ch");
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->loadPersonality(), 1);
+    EXPECT_NEAR(decode(*e, kGreen, {{3, 255}}), 255, 1e-9);
+  }
+  EXPECT_TRUE(log.problems().empty()) << log.problems().front();
+}
+
 TEST(GdtfImport, DmxValuesInEveryResolution) {
   struct Case {
     const char* text;

@@ -66,6 +66,7 @@ struct Outcome {
   std::string err;
 };
 
+#ifdef LMVBATCH_PATH
 inline Outcome runBatch(const std::string& args) {
   TempDir errDir;
   std::string errFile = errDir.file("stderr.txt");
@@ -80,5 +81,6 @@ inline Outcome runBatch(const std::string& args) {
   r.err = readFile(errFile);
   return r;
 }
+#endif
 
 }  // namespace lmv::test
