@@ -1,0 +1,99 @@
+// GDTF import of a maker-sized archive (goal: a 300 KB archive under 100 ms): many modes of
+// 16-bit channels with functions and channel sets, wheels, and images as real archives carry.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "exchange/gdtfimport.h"
+#include "exchange/ziparchive.h"
+
+namespace fs = std::filesystem;
+using namespace lmv;
+
+namespace {
+
+std::string description(int modes, int channels) {
+  std::string s =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GDTF DataVersion=\"1.1\">\n"
+      "<FixtureType Name=\"Bench Spot\" Manufacturer=\"Bench\">\n<Wheels>";
+  for (int w = 1; w <= 2; ++w) {
+    s += "<Wheel Name=\"Color" + std::to_string(w) + "\">";
+    for (int k = 0; k < 14; ++k)
+      s += "<Slot Name=\"C" + std::to_string(k) + "\" Color=\"0." + std::to_string(20 + k * 3) +
+           ",0.3" + std::to_string(k % 10) + ",50\"/>";
+    s += "</Wheel><Wheel Name=\"Gobo" + std::to_string(w) + "\">";
+    for (int k = 0; k < 10; ++k)
+      s += "<Slot Name=\"G" + std::to_string(k) + "\" MediaFileName=\"gobo" + std::to_string(k) + "\"/>";
+    s += "</Wheel>";
+  }
+  s += "</Wheels>\n<Geometries><Geometry Name=\"Base\"><Axis Name=\"Yoke\"><Axis Name=\"Head\">"
+       "<Beam Name=\"Beam\"/></Axis></Axis></Geometry></Geometries>\n<DMXModes>\n";
+  const char* attrs[] = {"Pan", "Tilt", "Dimmer", "Color1", "Color2", "Gobo1", "Gobo2", "Zoom",
+                         "Focus1", "Iris", "Shutter1", "Prism1", "Frost1", "ColorSub_C",
+                         "ColorSub_M", "ColorSub_Y", "Effects1"};
+  for (int m = 0; m < modes; ++m) {
+    s += "<DMXMode Name=\"Mode " + std::to_string(m) + "\" Geometry=\"Base\"><DMXChannels>\n";
+    for (int c = 0; c < channels; ++c) {
+      std::string attr = c < 17 ? attrs[c] : "Effects" + std::to_string(c);
+      s += "<DMXChannel DMXBreak=\"1\" Offset=\"" + std::to_string(2 * c + 1) + "," +
+           std::to_string(2 * c + 2) + "\" Geometry=\"Head\"><LogicalChannel Attribute=\"" + attr +
+           "\">";
+      bool wheel = attr.rfind("Color", 0) == 0 && attr.size() == 6;
+      wheel |= attr.rfind("Gobo", 0) == 0;
+      s += "<ChannelFunction Attribute=\"" + attr + "\" DMXFrom=\"0/1\" PhysicalFrom=\"-270\" "
+           "PhysicalTo=\"270\"" + (wheel ? " Wheel=\"" + attr + "\"" : "") + ">";
+      for (int k = 0; k < 10; ++k)
+        s += "<ChannelSet Name=\"S" + std::to_string(k) + "\" DMXFrom=\"" + std::to_string(k * 12) +
+             "/1\" WheelSlotIndex=\"" + std::to_string(k + 1) + "\"/>";
+      s += "</ChannelFunction><ChannelFunction Attribute=\"" + attr +
+           "WheelSpin\" DMXFrom=\"128/1\" PhysicalFrom=\"-100\" PhysicalTo=\"100\"/>";
+      s += "</LogicalChannel></DMXChannel>\n";
+    }
+    s += "</DMXChannels></DMXMode>\n";
+  }
+  return s + "</DMXModes>\n</FixtureType>\n</GDTF>\n";
+}
+
+class Archive {
+ public:
+  Archive() {
+    root = fs::temp_directory_path() / ("lmv_exbench_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "P");
+    fs::copy(fs::path(LMV_SOURCE_DIR) / "data" / "Extensions", root / "E");
+    // Images do not compress: 150 KB of them, and a description that deflates to the rest.
+    std::mt19937 random(7);
+    std::string image(150 * 1024, '\0');
+    for (char& c : image) c = char(random());
+    std::string zip, error;
+    buildZip({{"description.xml", description(24, 40)}, {"thumbnail.png", image}}, zip, error);
+    path = (root / "bench.gdtf").string();
+    FILE* f = fopen(path.c_str(), "wb");
+    fwrite(zip.data(), 1, zip.size(), f);
+    fclose(f);
+    bytes = zip.size();
+  }
+  ~Archive() { fs::remove_all(root); }
+  fs::path root;
+  std::string path;
+  size_t bytes = 0;
+};
+
+void ImportGdtf(benchmark::State& state) {
+  static Archive a;
+  GdtfImport request{a.path, "Mode 12", (a.root / "P").string() + "/", (a.root / "E").string() + "/"};
+  for (auto _ : state) {
+    GdtfImportResult r = importGdtf(request);
+    if (!r.ok) state.SkipWithError(r.error.c_str());
+  }
+  state.counters["archive_kB"] = double(a.bytes) / 1024;
+}
+BENCHMARK(ImportGdtf)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
