@@ -27,14 +27,15 @@ std::string description(int modes, int channels) {
            ",0.3" + std::to_string(k % 10) + ",50\"/>";
     s += "</Wheel><Wheel Name=\"Gobo" + std::to_string(w) + "\">";
     for (int k = 0; k < 10; ++k)
-      s += "<Slot Name=\"G" + std::to_string(k) + "\" MediaFileName=\"gobo" + std::to_string(k) + "\"/>";
+      s += "<Slot Name=\"G" + std::to_string(k) + "\" MediaFileName=\"gobo" + std::to_string(k) +
+           "\"/>";
     s += "</Wheel>";
   }
   s += "</Wheels>\n<Geometries><Geometry Name=\"Base\"><Axis Name=\"Yoke\"><Axis Name=\"Head\">"
        "<Beam Name=\"Beam\"/></Axis></Axis></Geometry></Geometries>\n<DMXModes>\n";
-  const char* attrs[] = {"Pan", "Tilt", "Dimmer", "Color1", "Color2", "Gobo1", "Gobo2", "Zoom",
-                         "Focus1", "Iris", "Shutter1", "Prism1", "Frost1", "ColorSub_C",
-                         "ColorSub_M", "ColorSub_Y", "Effects1"};
+  const char* attrs[] = {"Pan",    "Tilt",       "Dimmer",     "Color1",     "Color2",   "Gobo1",
+                         "Gobo2",  "Zoom",       "Focus1",     "Iris",       "Shutter1", "Prism1",
+                         "Frost1", "ColorSub_C", "ColorSub_M", "ColorSub_Y", "Effects1"};
   for (int m = 0; m < modes; ++m) {
     s += "<DMXMode Name=\"Mode " + std::to_string(m) + "\" Geometry=\"Base\"><DMXChannels>\n";
     for (int c = 0; c < channels; ++c) {
@@ -44,8 +45,10 @@ std::string description(int modes, int channels) {
            "\">";
       bool wheel = attr.rfind("Color", 0) == 0 && attr.size() == 6;
       wheel |= attr.rfind("Gobo", 0) == 0;
-      s += "<ChannelFunction Attribute=\"" + attr + "\" DMXFrom=\"0/1\" PhysicalFrom=\"-270\" "
-           "PhysicalTo=\"270\"" + (wheel ? " Wheel=\"" + attr + "\"" : "") + ">";
+      s += "<ChannelFunction Attribute=\"" + attr +
+           "\" DMXFrom=\"0/1\" PhysicalFrom=\"-270\" "
+           "PhysicalTo=\"270\"" +
+           (wheel ? " Wheel=\"" + attr + "\"" : "") + ">";
       for (int k = 0; k < 10; ++k)
         s += "<ChannelSet Name=\"S" + std::to_string(k) + "\" DMXFrom=\"" + std::to_string(k * 12) +
              "/1\" WheelSlotIndex=\"" + std::to_string(k + 1) + "\"/>";
@@ -85,7 +88,8 @@ class Archive {
 
 void ImportGdtf(benchmark::State& state) {
   static Archive a;
-  GdtfImport request{a.path, "Mode 12", (a.root / "P").string() + "/", (a.root / "E").string() + "/"};
+  GdtfImport request{
+      a.path, "Mode 12", (a.root / "P").string() + "/", (a.root / "E").string() + "/", nullptr, {}};
   for (auto _ : state) {
     GdtfImportResult r = importGdtf(request);
     if (!r.ok) state.SkipWithError(r.error.c_str());

@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   bool read = size >= 2 && data[0] == 'P' && data[1] == 'K'
                   ? lmv::readGdtfBytes(data, size, fixture, error)
-                  : lmv::parseGdtfDescription(std::string(reinterpret_cast<const char*>(data), size),
-                                              fixture, error);
+                  : lmv::parseGdtfDescription(
+                        std::string(reinterpret_cast<const char*>(data), size), fixture, error);
   if (!read) return 0;
   lmv::GoboList gobos;
   gobos.loadGobos(extensions);
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lmv::mapGdtfMode(fixture, m, &gobos, &colours, "fuzz.gdtf", map, error);
   }
   lmv::GdtfImportResult r =
-      lmv::importGdtfFixture(fixture, {"fuzz.gdtf", "", personalities, extensions});
+      lmv::importGdtfFixture(fixture, {"fuzz.gdtf", "", personalities, extensions, nullptr, {}});
   if (!r.ok) return 0;
   lmv::FixtureList index(&gobos, &colours);
   index.scan(personalities, extensions);
@@ -44,5 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (e->channelCount() != r.channelCount) lmvfuzz::fail("the footprint changed on the way");
   std::remove(r.personalityPath.c_str());
   std::remove(r.extensionPath.c_str());
+  std::remove((extensions + r.device + ".gdtf").c_str());
   return 0;
 }

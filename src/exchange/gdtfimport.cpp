@@ -439,8 +439,24 @@ GdtfImportResult importGdtfFixture(const GdtfFixture& f, const GdtfImport& reque
     if (!ours)
       return fail(result.personalityPath + " exists and was not imported from GDTF: not replaced");
   }
+  std::string archive = request.archiveBytes;
+  if (archive.empty()) {
+    if (FILE* in = fopen(request.path.c_str(), "rb")) {
+      char buf[65536];
+      while (size_t n = fread(buf, 1, sizeof buf, in)) archive.append(buf, n);
+      fclose(in);
+    }
+  }
+  const std::string keptPath = request.extensionFolder + map.device + ".gdtf";
   AtomicFile personality(result.personalityPath);
   AtomicFile extension(result.extensionPath);
+  std::unique_ptr<AtomicFile> kept;
+  if (!archive.empty()) {
+    kept = std::make_unique<AtomicFile>(keptPath);
+    if (!kept->stream() ||
+        fwrite(archive.data(), 1, archive.size(), kept->stream()) != archive.size())
+      return fail("cannot write " + keptPath + ": " + strerror(errno));
+  }
   if (!personality.stream())
     return fail("cannot write " + result.personalityPath + ": " + strerror(errno));
   if (!extension.stream())
@@ -453,6 +469,7 @@ GdtfImportResult importGdtfFixture(const GdtfFixture& f, const GdtfImport& reque
     return fail("cannot write " + result.extensionPath + ": " + strerror(errno));
   if (!personality.commit())
     return fail("cannot write " + result.personalityPath + ": " + strerror(errno));
+  if (kept && !kept->commit()) return fail("cannot write " + keptPath + ": " + strerror(errno));
   // The cache would hide the new file while its time equals the folder's.
   std::remove((request.fixtureFolder + "r20.lst").c_str());
   if (request.index) request.index->addFile(request.fixtureFolder, map.device + ".r20");

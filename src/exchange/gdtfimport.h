@@ -51,6 +51,9 @@ struct GdtfImport {
   std::string fixtureFolder;     // ends in "/"
   std::string extensionFolder;   // ends in "/"
   FixtureList* index = nullptr;  // an index to list the new fixture in at once
+  // The archive itself, kept beside the extension file (device + ".gdtf") so that an MVR
+  // export can carry it unchanged; read from path when empty.
+  std::string archiveBytes;
 };
 
 struct GdtfImportResult {

@@ -45,9 +45,12 @@ void TlmvRun::fileMenuImportGdtfClick() {
       const int index = int(items.indexOf(choose.textValue()));
       mode = fixture.modes[size_t(index < 0 ? 0 : index)].name;
     }
-    GdtfImportResult r =
-        importGdtfFixture(fixture, {path, mode, t->content->fixtureFolder,
-                                    t->content->extensionsFolder, t->content->fixtureList.get()});
+    GdtfImportResult r = importGdtfFixture(fixture, {path,
+                                                     mode,
+                                                     t->content->fixtureFolder,
+                                                     t->content->extensionsFolder,
+                                                     t->content->fixtureList.get(),
+                                                     {}});
     if (!r.ok) {
       logError("%s", r.error.c_str());
       return;

@@ -143,7 +143,7 @@ struct Library {
   GdtfImportResult import(const GdtfText& g, const std::string& mode = "") {
     std::string path = dir.file(g.maker + "@" + g.name + ".gdtf");
     test::writeGdtf(path, g);
-    return importGdtf({path, mode, fixtures, extensions});
+    return importGdtf({path, mode, fixtures, extensions, nullptr, {}});
   }
 };
 
@@ -267,7 +267,7 @@ TEST(GdtfImport, ALiveIndexListsTheImportAtOnce) {
   for (int i = 0; i < 2; ++i) {
     std::string path = lib.dir.file("par.gdtf");
     test::writeGdtf(path, rgbPar());
-    GdtfImportResult r = importGdtf({path, "", lib.fixtures, lib.extensions, &index});
+    GdtfImportResult r = importGdtf({path, "", lib.fixtures, lib.extensions, &index, {}});
     ASSERT_TRUE(r.ok) << r.error;
     FixtureEntry* e = index.findEntry("Acme_Par_RGB_4ch");
     ASSERT_NE(e, nullptr);

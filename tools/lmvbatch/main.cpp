@@ -65,6 +65,8 @@ const char* kUsage =
     "  lmvbatch export-report IN.ttr OUT.csv [--dmx LEVELS]\n"
     "  lmvbatch import-report IN.csv OUT.ttr [--base BASE.ttr]\n"
     "  lmvbatch import-gdtf FILE.gdtf [--mode NAME | --list-modes]\n"
+    "  lmvbatch import-mvr IN.mvr OUT.ttr [--base BASE.ttr] [--unit mm|cm|in]\n"
+    "  lmvbatch export-mvr IN.ttr OUT.mvr [--unit mm|cm|in]\n"
     "  lmvbatch dump IN.ttr --source tester|serial[:DEVICE]|shm|card|ola[:FIRST[,COUNT]]\n"
     "                       --frames N [--interval MS] [--channels]\n"
     "  lmvbatch --help\n"
