@@ -118,31 +118,42 @@ class Rig {
       buildZip({{"description.xml", xml}}, gdtf, error);
       entries.push_back({"Bench@Type" + std::to_string(type) + ".gdtf", gdtf});
     }
-    entries.push_back({"truss.gltf", "{\"accessors\":[{\"min\":[-2,-0.15,-0.15],\"max\":[2,0.15,0.15]}]}"});
+    entries.push_back(
+        {"truss.gltf", "{\"accessors\":[{\"min\":[-2,-0.15,-0.15],\"max\":[2,0.15,0.15]}]}"});
     int fixture = 0;
     for (int t = 0; t < 10; ++t) {
       char m[160];
-      snprintf(m, sizeof m, "{0,1,0}{-1,0,0}{0,0,1}{%d,%d,6000}", (t % 5) * 5000 - 10000, (t / 5) * 6000 - 3000);
+      snprintf(m, sizeof m, "{0,1,0}{-1,0,0}{0,0,1}{%d,%d,6000}", (t % 5) * 5000 - 10000,
+               (t / 5) * 6000 - 3000);
       std::string fixtures;
       for (int k = 0; k < 10; ++k, ++fixture) {
         char f[600];
-        snprintf(f, sizeof f,
-                 "<Fixture uuid=\"00000000-0000-4000-8000-%012d\" name=\"F%d\"><Matrix>{1,0,0}{0,1,0}{0,0,1}"
-                 "{%d,0,-300}</Matrix><GDTFSpec>Bench@Type%d.gdtf</GDTFSpec><GDTFMode>Mode %d</GDTFMode>"
-                 "<Addresses><Address break=\"0\">%d</Address></Addresses><FixtureID>%d</FixtureID></Fixture>\n",
-                 fixture, fixture, k * 400 - 1800, fixture % 5, fixture % 3, fixture * 30 + 1, fixture + 1);
+        snprintf(
+            f, sizeof f,
+            "<Fixture uuid=\"00000000-0000-4000-8000-%012d\" "
+            "name=\"F%d\"><Matrix>{1,0,0}{0,1,0}{0,0,1}"
+            "{%d,0,-300}</Matrix><GDTFSpec>Bench@Type%d.gdtf</GDTFSpec><GDTFMode>Mode %d</GDTFMode>"
+            "<Addresses><Address "
+            "break=\"0\">%d</Address></Addresses><FixtureID>%d</FixtureID></Fixture>\n",
+            fixture, fixture, k * 400 - 1800, fixture % 5, fixture % 3, fixture * 30 + 1,
+            fixture + 1);
         fixtures += f;
       }
       body += "<GroupObject uuid=\"10000000-0000-4000-8000-00000000000" + std::to_string(t) +
-              "\" name=\"Pipe\"><ChildList><Truss uuid=\"20000000-0000-4000-8000-00000000000" + std::to_string(t) +
-              "\" name=\"T\"><Matrix>" + m + "</Matrix><Geometries><Geometry3D fileName=\"truss.gltf\"/></Geometries>"
-              "<ChildList>" + fixtures + "</ChildList></Truss></ChildList></GroupObject>\n";
+              "\" name=\"Pipe\"><ChildList><Truss uuid=\"20000000-0000-4000-8000-00000000000" +
+              std::to_string(t) + "\" name=\"T\"><Matrix>" + m +
+              "</Matrix><Geometries><Geometry3D fileName=\"truss.gltf\"/></Geometries>"
+              "<ChildList>" +
+              fixtures + "</ChildList></Truss></ChildList></GroupObject>\n";
     }
     std::string scene =
-        "<?xml version=\"1.0\"?><GeneralSceneDescription verMajor=\"1\" verMinor=\"6\"><Scene><Layers>"
+        "<?xml version=\"1.0\"?><GeneralSceneDescription verMajor=\"1\" "
+        "verMinor=\"6\"><Scene><Layers>"
         "<Layer uuid=\"30000000-0000-4000-8000-000000000000\" name=\"L\"><ChildList><GroupObject "
-        "uuid=\"40000000-0000-4000-8000-000000000000\" name=\"All\"><ChildList>" + body +
-        "</ChildList></GroupObject></ChildList></Layer></Layers></Scene></GeneralSceneDescription>\n";
+        "uuid=\"40000000-0000-4000-8000-000000000000\" name=\"All\"><ChildList>" +
+        body +
+        "</ChildList></GroupObject></ChildList></Layer></Layers></Scene></"
+        "GeneralSceneDescription>\n";
     entries.insert(entries.begin(), {"GeneralSceneDescription.xml", scene});
     std::string zip, error;
     buildZip(entries, zip, error);
@@ -161,7 +172,7 @@ void ImportMvr(benchmark::State& state) {
   const std::string p = (rig.root / "P").string() + "/", e = (rig.root / "E").string() + "/";
   for (auto _ : state) {
     Theatre t(nullptr, 0, p, e);
-    MvrImportResult r = importMvr(t, {rig.path, p, e, 10, false});
+    MvrImportResult r = importMvr(t, {rig.path, p, e, 10, false, false});
     if (!r.ok || r.lights != 100 || r.trusses != 10) state.SkipWithError("the rig did not import");
   }
 }

@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = lmvfuzz::scratch() + "rig.mvr";
   lmvfuzz::writeBytes(path, data, size);
   lmv::Theatre theatre(nullptr, 0, personalities, extensions);
-  lmv::MvrImportResult r = lmv::importMvr(theatre, {path, personalities, extensions, 10, false});
+  lmv::MvrImportResult r =
+      lmv::importMvr(theatre, {path, personalities, extensions, 10, false, false});
   if (!r.ok) return 0;
   for (const auto& o : theatre.content->objectList->objects()) {
     lmv::Vec3 p = o->worldPosition();

@@ -430,13 +430,18 @@ MvrImportResult importMvr(Theatre& theatre, const MvrImport& request) {
     out.error = request.path + ": " + error;
     return out;
   }
-  // As the report import: not undoable and no modification of a theatre being built.
-  theatre.undo = std::make_unique<Undo>(&theatre, theatre.valueList);
-  theatre.busy = 1;
-  RigImport(theatre, request, out).run(*archive, scene);
-  theatre.busy = 0;
-  theatre.modificationCount = 0;
-  theatre.undo->enableRecording();
+  if (request.undoable) {
+    theatre.undo->beginStep();
+    RigImport(theatre, request, out).run(*archive, scene);
+  } else {
+    // As the report import: no step and no modification of a theatre being built.
+    theatre.undo = std::make_unique<Undo>(&theatre, theatre.valueList);
+    theatre.busy = 1;
+    RigImport(theatre, request, out).run(*archive, scene);
+    theatre.busy = 0;
+    theatre.modificationCount = 0;
+    theatre.undo->enableRecording();
+  }
   out.ok = true;
   return out;
 }

@@ -21,6 +21,9 @@ struct MvrImport {
   std::string extensionFolder;  // ends in "/"
   double unit = 10;             // millimetres in one theatre unit
   bool keepBox = false;         // the theatre's box stays (an import into a given theatre)
+  // One undo step of the theatre's history (an import into the open theatre); otherwise the
+  // import is no step and no modification, as in a theatre being built.
+  bool undoable = false;
 };
 
 struct MvrImportResult {

@@ -1,15 +1,34 @@
-// File menu commands of the exchange formats: a GDTF fixture type into the fixture library.
+// File menu commands of the exchange formats: a GDTF fixture type into the fixture library,
+// an MVR rig into the theatre (or a new one) and out of it.
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include "base/runlog.h"
 #include "exchange/gdtf.h"
 #include "exchange/gdtfimport.h"
+#include "exchange/mvrrig.h"
 #include "model/content.h"
 #include "model/theatre.h"
 #include "shell/tlmvrun.h"
 
 namespace lmv {
+
+namespace {
+
+// A file dialog of this window for one kind of exchange file.
+void prepare(QFileDialog& dialog, const char* name, const char* title, const char* filter,
+             bool save) {
+  dialog.setObjectName(name);
+  dialog.setWindowTitle(title);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setNameFilters({filter, "All files (*)"});
+}
+
+}  // namespace
 
 void TlmvRun::fileMenuImportGdtfClick() {
   command("fileMenuImportGdtfClick", 20, [&] {
@@ -17,12 +36,7 @@ void TlmvRun::fileMenuImportGdtfClick() {
     Theatre* t = doc.theatre();
     if (!t) return;
     QFileDialog open(this);
-    open.setObjectName("gdtfOpen");
-    open.setWindowTitle("Import Fixture (GDTF)");
-    open.setOption(QFileDialog::DontUseNativeDialog);
-    open.setAcceptMode(QFileDialog::AcceptOpen);
-    open.setFileMode(QFileDialog::ExistingFile);
-    open.setNameFilters({"GDTF files (*.gdtf)", "All files (*)"});
+    prepare(open, "gdtfOpen", "Import Fixture (GDTF)", "GDTF files (*.gdtf)", false);
     const std::string path = chooseFile(open, "GDTF files (*.gdtf)", true);
     if (path.empty()) return;
     GdtfFixture fixture;
@@ -56,6 +70,60 @@ void TlmvRun::fileMenuImportGdtfClick() {
       return;
     }
     logStatus("Imported fixture %s (%d channels)", r.device.c_str(), r.channelCount);
+  });
+}
+
+void TlmvRun::fileMenuImportMvrClick() {
+  command("fileMenuImportMvrClick", 80, [&] {
+    endInteraction();
+    if (!doc.theatre()) return;
+    QFileDialog open(this);
+    prepare(open, "mvrOpen", "Import Rig (MVR)", "MVR files (*.mvr)", false);
+    const std::string path = chooseFile(open, "MVR files (*.mvr)", true);
+    if (path.empty()) return;
+    QMessageBox where(QMessageBox::Question, "Import Rig (MVR)", "Import the rig into", {}, this);
+    where.setObjectName("mvrTargetDialog");
+    QPushButton* current = where.addButton("The Current Theatre", QMessageBox::AcceptRole);
+    current->setObjectName("mvrIntoCurrent");
+    where.addButton("A New Theatre", QMessageBox::AcceptRole)->setObjectName("mvrIntoNew");
+    where.addButton(QMessageBox::Cancel)->setObjectName("mvrCancel");
+    showModal(where);
+    QAbstractButton* chosen = where.clickedButton();
+    if (!chosen || chosen->objectName() == "mvrCancel") return;
+    const bool intoCurrent = chosen == current;
+    if (!intoCurrent) {
+      if (!guardedReplace()) return;
+      doc.buildEmpty();
+    }
+    Theatre* t = doc.theatre();
+    if (!t) return;
+    MvrImportResult r = importMvr(*t, {path, t->content->fixtureFolder,
+                                       t->content->extensionsFolder, 10, intoCurrent, intoCurrent});
+    if (!r.ok) {
+      logError("%s", r.error.c_str());
+      return;
+    }
+    for (const std::string& w : r.warnings) logWarning("%s", w.c_str());
+    logStatus("Imported %d lights, %d trusses, %d risers, %d groups %s", r.lights, r.trusses,
+              r.risers, r.groups, r.skippedLine().c_str());
+  });
+}
+
+void TlmvRun::fileMenuExportMvrClick() {
+  command("fileMenuExportMvrClick", 120, [&] {
+    endInteraction();
+    Theatre* t = doc.theatre();
+    if (!t) return;
+    QFileDialog save(this);
+    prepare(save, "mvrSave", "Export Rig (MVR)", "MVR files (*.mvr)", true);
+    std::string path = chooseFile(save, "MVR files (*.mvr)", true);
+    if (path.empty()) return;
+    if (path.size() < 5 || path.compare(path.size() - 4, 4, ".mvr") != 0) path += ".mvr";
+    std::string error;
+    if (!exportMvr(*t, {path, t->content->extensionsFolder, 10}, error))
+      logError("%s", error.c_str());
+    else
+      logStatus("Rig written to %s", path.c_str());
   });
 }
 

@@ -101,7 +101,10 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
   void saveViewDialogSaveClick();
   void fileMenuCreateReportClick();
   void ReadReportClick();
-  void fileMenuImportGdtfClick();  // exchangemenu.cpp
+  // exchangemenu.cpp
+  void fileMenuImportGdtfClick();
+  void fileMenuImportMvrClick();
+  void fileMenuExportMvrClick();
   void fileMenuRefreshFixturesClick();
   void fileMenuConfigClick();
   void fileMenuExitClick();

@@ -10,6 +10,7 @@
 #include "fixtures/fixtureentry.h"
 #include "fixtures/fixturelist.h"
 #include "model/content.h"
+#include "model/objectlist.h"
 #include "model/theatre.h"
 #include "platform/settings.h"
 #include "shell/tlmvrun.h"
@@ -60,6 +61,47 @@ TEST(ExchangeMenu, ImportFixtureAsksForFileAndModeAndListsItAtOnce) {
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->label(), "Acme Spot Small");
   EXPECT_TRUE(lmv::testing::exists(folder.path + "Personalities/Acme_Spot_Small.r20"));
+  unsetenv("APPDATA");
+}
+
+// Export the open theatre's rig, then import it into the same theatre: one undo step takes the
+// whole import back.
+TEST(ExchangeMenu, ExportAndImportRigWithOneUndoStep) {
+  lmv::testing::ProgramFolder folder;
+  setenv("APPDATA", (folder.path + "appdata").c_str(), 1);
+  MemorySettings store;
+  TlmvRun window(store, folder.path, {});
+  createWindows(window);
+  window.AllFormsCreated();
+  window.windowMenu4PanelsClick();  // design mode
+  QApplication::processEvents();
+  ObjectList& list = *window.document().theatre()->content->objectList;
+  const int before = list.count();
+  ASSERT_GT(before, 0);
+
+  ModalDriver modal;
+  const std::string rig = folder.path + "rig";
+  modal.onNext([&](QDialog& d) {
+    EXPECT_EQ(d.objectName().toStdString(), "mvrSave");
+    ModalDriver::pickFile(d, rig);
+  });
+  window.findChild<QAction*>("fileMenuExportMvr")->trigger();
+  ASSERT_TRUE(lmv::testing::exists(rig + ".mvr"));
+
+  modal.onNext([&](QDialog& d) {
+    modal.onNext([&](QDialog& where) {
+      EXPECT_EQ(where.objectName().toStdString(), "mvrTargetDialog");
+      ModalDriver::press(where, "mvrIntoCurrent");
+    });
+    ModalDriver::pickFile(d, rig + ".mvr");
+  });
+  window.findChild<QAction*>("fileMenuImportMvr")->trigger();
+  EXPECT_EQ(modal.met, 3);
+  Theatre* t = window.document().theatre();
+  ASSERT_EQ(&*t->content->objectList, &list);  // the same theatre
+  EXPECT_GT(list.count(), before + 10);
+  window.editMenuUndoClick();
+  EXPECT_EQ(list.count(), before);
   unsetenv("APPDATA");
 }
 

@@ -126,8 +126,8 @@ int importMvrCommand(const ExchangeOptions& o) {
   } else {
     theatre = std::make_unique<Theatre>(nullptr, 0, setup.fixtureFolder, setup.extensionsFolder);
   }
-  MvrImportResult r = importMvr(
-      *theatre, {o.files[0], setup.fixtureFolder, setup.extensionsFolder, o.unit, !o.base.empty()});
+  MvrImportResult r = importMvr(*theatre, {o.files[0], setup.fixtureFolder, setup.extensionsFolder,
+                                           o.unit, !o.base.empty(), false});
   if (!r.ok) {
     fprintf(stderr, "lmvbatch: %s\n", r.error.c_str());
     return 1;
