@@ -104,8 +104,9 @@ void TlmvRun::fileMenuImportMvrClick() {
       return;
     }
     for (const std::string& w : r.warnings) logWarning("%s", w.c_str());
-    logStatus("Imported %d lights, %d trusses, %d risers, %d groups %s", r.lights, r.trusses,
-              r.risers, r.groups, r.skippedLine().c_str());
+    const std::string skipped = r.skippedLine();
+    logStatus("Imported %d lights, %d trusses, %d risers, %d groups%s%s", r.lights, r.trusses,
+              r.risers, r.groups, skipped.empty() ? "" : "; ", skipped.c_str());
   });
 }
 
