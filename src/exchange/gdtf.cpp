@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/text.h"
+#include "exchange/exchangeio.h"
 #include "exchange/ziparchive.h"
 
 namespace lmv {
@@ -27,19 +28,6 @@ double floatAttr(const pugi::xml_node& n, const char* name, double fallback) {
   double v = strtod(s, &end);
   if (end == s || !std::isfinite(v)) return fallback;
   return v;
-}
-
-// Deeper nesting than any fixture needs is refused before anything walks the tree.
-bool depthWithin(const pugi::xml_node& root, int limit) {
-  std::vector<std::pair<pugi::xml_node, int>> stack{{root, 0}};
-  while (!stack.empty()) {
-    auto [n, d] = stack.back();
-    stack.pop_back();
-    if (d > limit) return false;
-    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
-      if (c.type() == pugi::node_element) stack.push_back({c, d + 1});
-  }
-  return true;
 }
 
 // "0.64,0.33,21.3"
@@ -229,16 +217,7 @@ bool parseGdtfDescription(const std::string& xml, GdtfFixture& out, std::string&
                           const GdtfLimits& limits) {
   out = GdtfFixture{};
   pugi::xml_document doc;
-  pugi::xml_parse_result r = doc.load_buffer(xml.data(), xml.size());
-  if (!r) {
-    error = std::string("description.xml does not parse: ") + r.description() + " at byte " +
-            std::to_string(r.offset);
-    return false;
-  }
-  if (!depthWithin(doc, limits.maxDepth)) {
-    error = "description.xml nests deeper than " + std::to_string(limits.maxDepth) + " elements";
-    return false;
-  }
+  if (!loadXml(xml, "description.xml", limits.maxDepth, doc, error)) return false;
   pugi::xml_node ft = doc.child("GDTF").child("FixtureType");
   if (!ft) {
     error = "description.xml has no GDTF/FixtureType";
@@ -313,14 +292,8 @@ bool parseGdtfDescription(const std::string& xml, GdtfFixture& out, std::string&
 }
 
 bool readGdtfArchive(const ZipArchive& archive, GdtfFixture& out, std::string& error) {
-  int i = archive.find("description.xml");
-  if (i < 0) {
-    error = "no description.xml in the archive";
-    return false;
-  }
   std::string xml;
-  if (!archive.read(i, xml, error)) return false;
-  return parseGdtfDescription(xml, out, error);
+  return archive.readNamed("description.xml", xml, error) && parseGdtfDescription(xml, out, error);
 }
 
 bool readGdtfFile(const std::string& path, GdtfFixture& out, std::string& error) {

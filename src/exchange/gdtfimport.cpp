@@ -8,6 +8,7 @@
 #include <map>
 
 #include "base/text.h"
+#include "exchange/exchangeio.h"
 #include "fixtures/attributes.h"
 #include "fixtures/colortable.h"
 #include "fixtures/fixtureentry.h"
@@ -440,13 +441,7 @@ GdtfImportResult importGdtfFixture(const GdtfFixture& f, const GdtfImport& reque
       return fail(result.personalityPath + " exists and was not imported from GDTF: not replaced");
   }
   std::string archive = request.archiveBytes;
-  if (archive.empty()) {
-    if (FILE* in = fopen(request.path.c_str(), "rb")) {
-      char buf[65536];
-      while (size_t n = fread(buf, 1, sizeof buf, in)) archive.append(buf, n);
-      fclose(in);
-    }
-  }
+  if (archive.empty()) readFileBytes(request.path, archive);
   const std::string keptPath = request.extensionFolder + map.device + ".gdtf";
   AtomicFile personality(result.personalityPath);
   AtomicFile extension(result.extensionPath);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/text.h"
+#include "exchange/exchangeio.h"
 #include "exchange/ziparchive.h"
 
 namespace lmv {
@@ -129,10 +130,17 @@ class Reader {
       MvrMatrix m;
       if (pugi::xml_node mx = g.child("Matrix"); mx && !parseMvrMatrix(mx.text().get(), m))
         continue;
-      int index = archive->find(g.attribute("fileName").value());
-      std::string bytes, error;
-      double lo[3], hi[3];
-      if (index < 0 || !archive->read(index, bytes, error) || !gltfBox(bytes, lo, hi)) continue;
+      // Each file is measured once, however many objects share it.
+      auto [it, fresh] = boxes.try_emplace(g.attribute("fileName").value());
+      Box& box = it->second;
+      if (fresh) {
+        int index = archive->find(it->first);
+        std::string bytes, error;
+        box.ok = index >= 0 && archive->read(index, bytes, error) && gltfBox(bytes, box.lo, box.hi);
+      }
+      if (!box.ok) continue;
+      const double* lo = box.lo;
+      const double* hi = box.hi;
       MvrMatrix place = frame * m;
       for (int corner = 0; corner < 8; ++corner) {
         double p[3] = {corner & 1 ? hi[0] : lo[0], corner & 2 ? hi[1] : lo[1],
@@ -148,22 +156,16 @@ class Reader {
     }
   }
 
+  struct Box {
+    bool ok = false;
+    double lo[3] = {}, hi[3] = {};
+  };
+
   MvrScene& out;
   const ZipArchive* archive;
+  std::map<std::string, Box> boxes;
   std::string error;
 };
-
-bool depthWithin(const pugi::xml_node& root, int limit) {
-  std::vector<std::pair<pugi::xml_node, int>> stack{{root, 0}};
-  while (!stack.empty()) {
-    auto [n, d] = stack.back();
-    stack.pop_back();
-    if (d > limit) return false;
-    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
-      if (c.type() == pugi::node_element) stack.push_back({c, d + 1});
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -226,17 +228,7 @@ bool parseMvrScene(const std::string& xml, MvrScene& out, std::string& error,
                    const ZipArchive* archive) {
   out = MvrScene{};
   pugi::xml_document doc;
-  pugi::xml_parse_result r = doc.load_buffer(xml.data(), xml.size());
-  if (!r) {
-    error = std::string("GeneralSceneDescription.xml does not parse: ") + r.description() +
-            " at byte " + std::to_string(r.offset);
-    return false;
-  }
-  if (!depthWithin(doc, 4 * kMaxDepth)) {
-    error = "GeneralSceneDescription.xml nests deeper than " + std::to_string(4 * kMaxDepth) +
-            " elements";
-    return false;
-  }
+  if (!loadXml(xml, "GeneralSceneDescription.xml", 4 * kMaxDepth, doc, error)) return false;
   pugi::xml_node scene = doc.child("GeneralSceneDescription").child("Scene");
   if (!scene) {
     error = "GeneralSceneDescription.xml has no GeneralSceneDescription/Scene";
@@ -260,14 +252,9 @@ bool parseMvrScene(const std::string& xml, MvrScene& out, std::string& error,
 }
 
 bool readMvrArchive(const ZipArchive& archive, MvrScene& out, std::string& error) {
-  int i = archive.find("GeneralSceneDescription.xml");
-  if (i < 0) {
-    error = "no GeneralSceneDescription.xml in the archive";
-    return false;
-  }
   std::string xml;
-  if (!archive.read(i, xml, error)) return false;
-  return parseMvrScene(xml, out, error, &archive);
+  return archive.readNamed("GeneralSceneDescription.xml", xml, error) &&
+         parseMvrScene(xml, out, error, &archive);
 }
 
 }  // namespace lmv

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "base/text.h"
+#include "exchange/exchangeio.h"
 #include "exchange/gdtf.h"
 #include "exchange/gdtfimport.h"
 #include "exchange/mvr.h"
@@ -690,12 +691,8 @@ class RigExport {
       std::string kept;
       GdtfFixture f;
       std::string error;
-      if (FILE* in = fopen((request.extensionFolder + device + ".gdtf").c_str(), "rb")) {
-        char buf[65536];
-        while (size_t n = fread(buf, 1, sizeof buf, in)) kept.append(buf, n);
-        fclose(in);
-      }
-      if (!kept.empty() && readGdtfBytes(kept.data(), kept.size(), f, error)) {
+      if (readFileBytes(request.extensionFolder + device + ".gdtf", kept) &&
+          readGdtfBytes(kept.data(), kept.size(), f, error)) {
         for (const GdtfMode& m : f.modes)
           if (gdtfDeviceName(f, m) == device) modes[spec] = m.name;
       }

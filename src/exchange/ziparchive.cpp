@@ -135,6 +135,15 @@ bool ZipArchive::read(int index, std::string& out, std::string& error) const {
   return ok;
 }
 
+bool ZipArchive::readNamed(const std::string& name, std::string& out, std::string& error) const {
+  int index = find(name);
+  if (index < 0) {
+    error = "no " + name + " in the archive";
+    return false;
+  }
+  return read(index, out, error);
+}
+
 bool buildZip(const std::vector<std::pair<std::string, std::string>>& entries, std::string& out,
               std::string& error) {
   zip_error_t e;

@@ -36,6 +36,8 @@ class ZipArchive {
   int find(const std::string& name) const;
   // The whole entry; false with the reason when it cannot be read or is over the limit.
   bool read(int index, std::string& out, std::string& error) const;
+  // The entry named name; false with "no <name> in the archive" or the reading's reason.
+  bool readNamed(const std::string& name, std::string& out, std::string& error) const;
 
  private:
   ZipArchive(zip* archive, ZipLimits limits) : za(archive), limits(limits) {}

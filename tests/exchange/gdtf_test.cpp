@@ -147,6 +147,18 @@ struct Library {
   }
 };
 
+// The fixture index of the library folders as a theatre builds it, with its gobos and colours.
+struct Index {
+  GoboList gobos;
+  ColorTable colours;
+  FixtureList index{&gobos, &colours};
+  explicit Index(const Library& lib) {
+    gobos.loadGobos(lib.extensions);
+    colours.loadColours(lib.extensions);
+    index.scan(lib.fixtures, lib.extensions);
+  }
+};
+
 // The value the slot's specs give for these channel levels (fixture channels from 1).
 double decode(FixtureEntry& e, int slot, std::map<int, int> levels) {
   uint8_t dmx[512] = {};
@@ -179,12 +191,10 @@ TEST(GdtfImport, SpotModesReadBackThroughTheFixtureIndex) {
             std::string::npos)
       << table;
 
-  GoboList gobos;
-  gobos.loadGobos(lib.extensions);
-  ColorTable colours;
-  colours.loadColours(lib.extensions);
-  FixtureList index(&gobos, &colours);
-  index.scan(lib.fixtures, lib.extensions);
+  Index library(lib);
+  GoboList& gobos = library.gobos;
+  ColorTable& colours = library.colours;
+  FixtureList& index = library.index;
   FixtureEntry* e = index.findEntry("Acme_Spot_Extended");
   ASSERT_NE(e, nullptr);
   ASSERT_EQ(e->loadPersonality(), 1);
@@ -256,12 +266,8 @@ TEST(GdtfImport, ReimportReplacesItsOwnFilesOnly) {
 // entry quietly, and a name looked up before the import is filled.
 TEST(GdtfImport, ALiveIndexListsTheImportAtOnce) {
   Library lib;
-  GoboList gobos;
-  gobos.loadGobos(lib.extensions);
-  ColorTable colours;
-  colours.loadColours(lib.extensions);
-  FixtureList index(&gobos, &colours);
-  index.scan(lib.fixtures, lib.extensions);
+  Index library(lib);
+  FixtureList& index = library.index;
   EXPECT_EQ(index.findEntry("Acme_Par_RGB_4ch"), nullptr);
   test::LogCapture log;
   for (int i = 0; i < 2; ++i) {

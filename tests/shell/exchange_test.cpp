@@ -22,15 +22,23 @@ namespace {
 
 using lmv::testing::ModalDriver;
 
-TEST(ExchangeMenu, ImportFixtureAsksForFileAndModeAndListsItAtOnce) {
-  lmv::testing::ProgramFolder folder;
-  setenv("APPDATA", (folder.path + "appdata").c_str(), 1);
-  MemorySettings store;
-  TlmvRun window(store, folder.path, {});
-  createWindows(window);
-  window.AllFormsCreated();
-  QApplication::processEvents();
+// The main window on a copy of the program folder, its log in the folder.
+class ExchangeMenu : public ::testing::Test {
+ protected:
+  ExchangeMenu() {
+    setenv("APPDATA", (folder.path + "appdata").c_str(), 1);
+    createWindows(window);
+    window.AllFormsCreated();
+    QApplication::processEvents();
+  }
+  ~ExchangeMenu() override { unsetenv("APPDATA"); }
 
+  lmv::testing::ProgramFolder folder;
+  MemorySettings store;
+  TlmvRun window{store, folder.path, {}};
+};
+
+TEST_F(ExchangeMenu, ImportFixtureAsksForFileAndModeAndListsItAtOnce) {
   test::GdtfText g;
   g.modes.push_back({"Wide", test::channel("1", "Pan") + test::channel("2", "Tilt") +
                                  test::channel("3", "Dimmer") + test::channel("4", "Zoom")});
@@ -61,18 +69,11 @@ TEST(ExchangeMenu, ImportFixtureAsksForFileAndModeAndListsItAtOnce) {
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->label(), "Acme Spot Small");
   EXPECT_TRUE(lmv::testing::exists(folder.path + "Personalities/Acme_Spot_Small.r20"));
-  unsetenv("APPDATA");
 }
 
 // Export the open theatre's rig, then import it into the same theatre: one undo step takes the
 // whole import back.
-TEST(ExchangeMenu, ExportAndImportRigWithOneUndoStep) {
-  lmv::testing::ProgramFolder folder;
-  setenv("APPDATA", (folder.path + "appdata").c_str(), 1);
-  MemorySettings store;
-  TlmvRun window(store, folder.path, {});
-  createWindows(window);
-  window.AllFormsCreated();
+TEST_F(ExchangeMenu, ExportAndImportRigWithOneUndoStep) {
   window.windowMenu4PanelsClick();  // design mode
   QApplication::processEvents();
   ObjectList& list = *window.document().theatre()->content->objectList;
@@ -102,7 +103,6 @@ TEST(ExchangeMenu, ExportAndImportRigWithOneUndoStep) {
   EXPECT_GT(list.count(), before + 10);
   window.editMenuUndoClick();
   EXPECT_EQ(list.count(), before);
-  unsetenv("APPDATA");
 }
 
 }  // namespace
