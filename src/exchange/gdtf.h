@@ -65,7 +65,7 @@ struct GdtfFixture {
 // Limits of what a description may hold.
 struct GdtfLimits {
   int maxDepth = 64;  // element nesting
-  int maxChannels = 4096;
+  int maxChannels = 100000;  // all modes together (pixel fixtures carry thousands)
 };
 
 // Parses the text of "description.xml". False with the reason.

@@ -350,7 +350,8 @@ class RigImport {
       FixtureEntry* entry = device.empty() ? nullptr : t.content->fixtureList->findEntry(device);
       bool mirror = entry && entry->kind() == 'm';
       Light* light = mirror ? static_cast<Light*>(list.newMMLight()) : list.newMHLight();
-      if (!device.empty())
+      // A built-in personality comes back as the light's own default, not bound by name.
+      if (!device.empty() && device != "KorStdMHead" && device != "KorStdMMirr")
         light->bindPersonality(device, false);
       else
         light->bindPersonality("", true);

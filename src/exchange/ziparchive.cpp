@@ -64,9 +64,7 @@ std::unique_ptr<ZipArchive> ZipArchive::openFile(const std::string& path, std::s
     error = openErrorText(code);
     return nullptr;
   }
-  auto a = checked(za, error, limits);
-  if (!a) zip_discard(za);
-  return a;
+  return checked(za, error, limits);  // a refused archive is discarded with its holder
 }
 
 std::unique_ptr<ZipArchive> ZipArchive::openBytes(const void* data, size_t size, std::string& error,
@@ -87,9 +85,7 @@ std::unique_ptr<ZipArchive> ZipArchive::openBytes(const void* data, size_t size,
     return nullptr;
   }
   zip_error_fini(&e);
-  auto a = checked(za, error, limits);
-  if (!a) zip_discard(za);
-  return a;
+  return checked(za, error, limits);
 }
 
 int ZipArchive::find(const std::string& name) const {

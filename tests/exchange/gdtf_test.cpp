@@ -283,6 +283,23 @@ TEST(GdtfImport, ALiveIndexListsTheImportAtOnce) {
   EXPECT_TRUE(log.problems().empty()) << log.problems().front();
 }
 
+// Archives over the limits are refused when opened, before anything is unpacked.
+TEST(GdtfImport, ArchiveLimits) {
+  const std::string zip = test::zipBytes({{"a", std::string(3000, 'x')}, {"b", "y"}, {"c", "z"}});
+  std::string error;
+  EXPECT_FALSE(ZipArchive::openBytes(zip.data(), zip.size(), error, {2, 1u << 20, 1u << 20}));
+  EXPECT_EQ(error, "3 entries, more than 2");
+  EXPECT_FALSE(ZipArchive::openBytes(zip.data(), zip.size(), error, {10, 1u << 20, 2048}));
+  EXPECT_NE(error.find("(a zip bomb?)"), std::string::npos) << error;
+  auto fine = ZipArchive::openBytes(zip.data(), zip.size(), error, {10, 2048, 1u << 20});
+  ASSERT_TRUE(fine);
+  std::string out;
+  EXPECT_FALSE(fine->read(0, out, error));  // one entry over its own limit
+  EXPECT_TRUE(out.empty());
+  EXPECT_TRUE(fine->readNamed("B", out, error));  // names match without case
+  EXPECT_EQ(out, "y");
+}
+
 TEST(GdtfImport, DmxValuesInEveryResolution) {
   struct Case {
     const char* text;
@@ -334,6 +351,7 @@ TEST(GdtfImport, GeometryReferencesAndBreaks) {
 }
 
 // ------------------------------------------------------------------ through lmvbatch
+#ifdef LMVBATCH_PATH  // lmvbatch is built with the programs, not in a core-only build
 
 struct Light {
   double pan, tilt;
@@ -477,6 +495,8 @@ TEST(GdtfImport, BadInputIsRefusedAndWritesNothing) {
         << c.what;
   }
 }
+
+#endif  // LMVBATCH_PATH
 
 }  // namespace
 }  // namespace lmv

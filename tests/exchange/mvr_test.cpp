@@ -2,6 +2,7 @@
 // orientation conversion; the round trip of the bundled demo and of a rig of every kind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -26,6 +27,7 @@
 namespace lmv {
 namespace {
 
+#ifdef LMVBATCH_PATH  // lmvbatch is built with the programs, not in a core-only build
 // One line of lmvbatch dump's object list.
 struct Object {
   char type;
@@ -63,6 +65,7 @@ std::vector<std::string> personalities(const std::string& out) {
   return names;
 }
 
+#endif
 // The world direction of each local axis, for comparing orientations however they are written.
 ::testing::AssertionResult sameTurn(const double a[3], const double b[3], double tolerance) {
   Transformation ta(kAxisX, kAxisZ, kAxisY), tb(kAxisX, kAxisZ, kAxisY);
@@ -112,6 +115,7 @@ TEST(MvrRig, MatricesAndAddresses) {
     EXPECT_FALSE(parseMvrAddress(bad, c)) << bad;
 }
 
+#ifdef LMVBATCH_PATH
 // A box of the given size in metres, centred, as glTF.
 std::string gltfBox(double x, double y, double z) {
   char s[256];
@@ -295,10 +299,16 @@ void expectRoundTrip(const Rig& rig, const std::string& ttr) {
   test::Outcome a = test::runBatch("dump " + ttr + rig.flags),
                 b = test::runBatch("dump " + back + rig.flags);
   std::vector<Object> before = dumpObjects(a.out), after = dumpObjects(b.out);
+  // Objects of one kind in a fixed order (groups may list their members elsewhere): lights by
+  // handle, the others by position.
   auto real = [](std::vector<Object> v, char type) {
     std::vector<Object> out;
     for (const Object& o : v)
       if (o.type == type) out.push_back(o);
+    std::sort(out.begin(), out.end(), [](const Object& a, const Object& b) {
+      if (a.handle != b.handle) return a.handle < b.handle;
+      return std::lexicographical_compare(a.pos, a.pos + 3, b.pos, b.pos + 3);
+    });
     return out;
   };
   for (char type : {'h', 'm', 't', 'r'}) {
@@ -330,7 +340,8 @@ TEST(MvrRig, RoundTripOfTheDemoTheatre) {
 TEST(MvrRig, RoundTripOfEveryKindCarriesImportedGdtfUnchanged) {
   Rig rig;
   const std::string gdtf = rig.dir.file("Acme@Spot.gdtf");
-  test::writeFile(gdtf, spotGdtf());
+  const std::string original = spotGdtf();  // zip times vary: the very bytes written
+  test::writeFile(gdtf, original);
   ASSERT_EQ(test::runBatch("import-gdtf " + gdtf + " --mode Basic" + rig.flags).code, 0);
   const std::string ttr = rig.dir.file("every.ttr");
   {
@@ -357,6 +368,12 @@ TEST(MvrRig, RoundTripOfEveryKindCarriesImportedGdtfUnchanged) {
     ASSERT_TRUE(mirror->bindPersonality("Glint150", false));
     mirror->fixtureHandle = 32;
     mirror->setWorldPosition(Vec3{700, 200, 500});
+    MHLight* plain = list.newMHLight();
+    plain->setAutoButt(0);
+    plain->bindPersonality("", true);
+    plain->fixtureHandle = 33;
+    plain->setPatch(700);
+    plain->setWorldPosition(Vec3{800, 380, 200});
     Group* inner = list.newGroup();
     inner->addMember(spot);
     Group* outer = list.newGroup();
@@ -371,8 +388,10 @@ TEST(MvrRig, RoundTripOfEveryKindCarriesImportedGdtfUnchanged) {
   ASSERT_TRUE(archive) << error;
   std::string carried;
   ASSERT_TRUE(archive->read(archive->find("Acme_Spot_Basic.gdtf"), carried, error)) << error;
-  EXPECT_EQ(carried, spotGdtf());
+  EXPECT_TRUE(carried == original);
 }
+
+#endif  // LMVBATCH_PATH
 
 }  // namespace
 }  // namespace lmv
