@@ -64,7 +64,7 @@ struct GdtfFixture {
 
 // Limits of what a description may hold.
 struct GdtfLimits {
-  int maxDepth = 64;  // element nesting
+  int maxDepth = 64;         // element nesting
   int maxChannels = 100000;  // all modes together (pixel fixtures carry thousands)
 };
 
