@@ -28,11 +28,11 @@
 #include "fixtures/fixturetext.h"
 #include "fixtures/gobolist.h"
 #include "fixtures/specbytes.h"
+#include "fixtures/wizardtext.h"
 #include "model/value.h"
 #include "platform/files.h"
 #include "platform/settings.h"
 #include "wizarddialogs.h"
-#include "wizardtext.h"
 
 namespace lmv {
 

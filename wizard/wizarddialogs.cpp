@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "fixtures/attributes.h"
-#include "wizardtext.h"
+#include "fixtures/wizardtext.h"
 
 namespace lmv {
 

@@ -361,6 +361,12 @@ void TlmvRun::buildMenus() {
   designOnly(menuItem(file, "fileMenuCreateReport", "&Export Report",
                       &TlmvRun::fileMenuCreateReportClick));
   designOnly(menuItem(file, "ReadReport", "&Import Report", &TlmvRun::ReadReportClick));
+  menuItem(file, "fileMenuImportGdtf", "Import Fixture (GDTF)...",
+           &TlmvRun::fileMenuImportGdtfClick);
+  designOnly(
+      menuItem(file, "fileMenuImportMvr", "Import Rig (MVR)...", &TlmvRun::fileMenuImportMvrClick));
+  designOnly(
+      menuItem(file, "fileMenuExportMvr", "Export Rig (MVR)...", &TlmvRun::fileMenuExportMvrClick));
   file->addSeparator();
   menuItem(file, "fileMenuExit", "E&xit", &TlmvRun::fileMenuExitClick);
 

@@ -101,6 +101,10 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
   void saveViewDialogSaveClick();
   void fileMenuCreateReportClick();
   void ReadReportClick();
+  // exchangemenu.cpp
+  void fileMenuImportGdtfClick();
+  void fileMenuImportMvrClick();
+  void fileMenuExportMvrClick();
   void fileMenuRefreshFixturesClick();
   void fileMenuConfigClick();
   void fileMenuExitClick();

@@ -23,11 +23,11 @@
 #include "fixtures/fixtureentry.h"
 #include "fixtures/fixturelist.h"
 #include "fixtures/gobolist.h"
+#include "fixtures/wizardtext.h"
 #include "model/value.h"
 #include "platform/settings.h"
 #include "tlmvwiz.h"
 #include "wizarddialogs.h"
-#include "wizardtext.h"
 
 using namespace lmv;
 

@@ -23,6 +23,7 @@
 #include "dmx/levels.h"
 #include "dmx/networksource.h"
 #include "dmx/sharedblockreader.h"
+#include "exchangecommands.h"
 #include "geometry/draw.h"
 #include "geometry/light.h"
 #include "model/content.h"
@@ -63,6 +64,9 @@ const char* kUsage =
     "  lmvbatch dump IN.ttr [--dmx LEVELS] [--time SECONDS]\n"
     "  lmvbatch export-report IN.ttr OUT.csv [--dmx LEVELS]\n"
     "  lmvbatch import-report IN.csv OUT.ttr [--base BASE.ttr]\n"
+    "  lmvbatch import-gdtf FILE.gdtf [--mode NAME | --list-modes]\n"
+    "  lmvbatch import-mvr IN.mvr OUT.ttr [--base BASE.ttr] [--unit mm|cm|in]\n"
+    "  lmvbatch export-mvr IN.ttr OUT.mvr [--unit mm|cm|in]\n"
     "  lmvbatch dump IN.ttr --source tester|serial[:DEVICE]|shm|card|ola[:FIRST[,COUNT]]\n"
     "                       --frames N [--interval MS] [--channels]\n"
     "  lmvbatch --help\n"
@@ -451,6 +455,7 @@ int render(Theatre& t, std::vector<std::unique_ptr<QImageCanvas>>& canvases, con
 }  // namespace
 
 int runBatch(int argc, char** argv) {
+  if (argc >= 2 && isExchangeCommand(argv[1])) return runExchangeCommand(argc, argv);
   Options o;
   if (int rc = parse(argc, argv, o)) return rc < 0 ? 0 : rc;
   LogToStderr log;
