@@ -67,6 +67,11 @@ class TLightProperties : public QDialog {
   void rebuildGoboTabs(Light& l);
   void updateCompassAndTilt();
   void beginStep();
+  // Boxes whose typed value was refused show the light's value again; false when there were
+  // any (the message stays).
+  bool settleRefused();
+  // Every box remembers what the fill (or a settled refusal) shows.
+  void rememberBoxes();
 
   DialogHost& host;
   TpatchEditor* patchEditor = nullptr;
@@ -105,6 +110,7 @@ class TLightProperties : public QDialog {
   QPushButton* applyButton;
   QPushButton* locateButton;
   QPushButton* deleteLight;
+  QLabel* refusal;
 };
 
 }  // namespace lmv

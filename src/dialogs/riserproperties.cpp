@@ -111,6 +111,9 @@ TriserProperties::TriserProperties(DialogHost& h, QWidget* parent, bool isTruss)
   dmxRow->addWidget(dmxChannel.cell);
   dmxRow->addStretch();
 
+  refusal = makeRefusalLine(this);
+  outer->addWidget(refusal);
+
   auto* buttons = new QHBoxLayout;
   outer->addLayout(buttons);
   okBtn = new QPushButton("OK", this);
@@ -152,6 +155,7 @@ TriserProperties::TriserProperties(DialogHost& h, QWidget* parent, bool isTruss)
     connect(stageDefaults, &QCheckBox::clicked, this, &TriserProperties::stageDefaultsClicked);
   }
   if (focusEnable) connect(focusEnable, &QCheckBox::clicked, this, &TriserProperties::focusClicked);
+  tabInScreenOrder(this);
   adjustSize();
 }
 
@@ -214,12 +218,55 @@ void TriserProperties::deactivate() {
 }
 
 void TriserProperties::keyPressEvent(QKeyEvent* e) {
-  // Escape presses "Advanced...", which leaves the dialog open.
+  // Escape closes the dialog; what was applied stays, as with the title bar's close button.
   if (e->key() == Qt::Key_Escape) {
-    advancedBtn->click();
+    reject();
     return;
   }
   QDialog::keyPressEvent(e);
+}
+
+std::vector<FormRefusal> TriserProperties::refusals() const {
+  std::vector<FormRefusal> out;
+  std::string message;
+  auto check = [&](const QLineEdit* box, const char* caption, BoxRange range) {
+    if (box && box->isEnabled() &&
+        !checkBoxRange(box->text().toStdString(), caption, range, message))
+      out.push_back({box->objectName().toStdString(), message});
+  };
+  for (int a = 0; a < 3; ++a) {
+    check(pos[a].edit, "Position", kPlacementRange);
+    check(size[a].edit, "Size", kObjectSizeRange);
+    check(orient[a].edit, "Orientation", kPlacementRange);
+    check(off[a].edit, "Offset", kOffsetRange);
+  }
+  if (truss) check(origin.edit, "Origin", kOffsetRange);
+  if (dmxEnable->isChecked()) check(dmxChannel.edit, "DMX channel", kDmxChannelRange);
+  return out;
+}
+
+bool TriserProperties::settleRefused() {
+  const std::vector<FormRefusal> refused = refusals();
+  showRefusals(refusal, refused);
+  Riser* r = target();
+  if (refused.empty() || !r) return refused.empty();
+  const IVec3 p = r->worldPositionInt(), s = r->getSize(), o = r->worldOrientationInt();
+  const int pv[3] = {p.x, p.y, p.z}, sv[3] = {s.x, s.y, s.z}, ov[3] = {o.x, o.y, o.z};
+  for (const FormRefusal& f : refused) {
+    const QString name = QString::fromStdString(f.field);
+    for (int a = 0; a < 3; ++a) {
+      if (pos[a].edit->objectName() == name) showNumber(pos[a].edit, pv[a]);
+      if (size[a].edit->objectName() == name) showNumber(size[a].edit, sv[a]);
+      if (orient[a].edit->objectName() == name) showNumber(orient[a].edit, ov[a]);
+      if (off[a].edit->objectName() == name) showNumber(off[a].edit, lastOffset[a]);
+    }
+    if (Truss* t = targetTruss(); t && name == "origin") showNumber(origin.edit, t->origin);
+    if (name == "dmxChannel")
+      showAddress(r->dmxBase >= 0 ? r->dmxBase : r->objectList().findFreeDmxBase(*r));
+  }
+  if (QWidget* first = findChild<QLineEdit*>(QString::fromStdString(refused.front().field)))
+    first->setFocus();
+  return false;
 }
 
 void TriserProperties::fill() {
@@ -271,6 +318,7 @@ void TriserProperties::fill() {
     dmxEnable->setEnabled(true);
     dmxEnable->setChecked(r->dmxBase != -1);
     dmxRefresh();
+    showRefusals(refusal, {});
     loading = 0;
   });
   loading = 0;
@@ -299,6 +347,7 @@ void TriserProperties::applyDialog() {
   guarded(unit, __LINE__, [this] {
     Riser* r = target();
     if (!r) return;
+    showRefusals(refusal, refusals());
     ObjectList& list = r->objectList();
     list.undo().beginStep();
     const bool templ = isTemplate(r);
@@ -345,11 +394,12 @@ void TriserProperties::applyDialog() {
 
 void TriserProperties::okClicked() {
   applyDialog();
-  accept();
+  if (settleRefused()) accept();
 }
 
 void TriserProperties::applyClicked() {
   applyDialog();
+  if (!settleRefused()) return;
   guarded(unit, __LINE__, [this] {
     Riser* r = target();
     if (!r) return;

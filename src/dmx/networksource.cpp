@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/settings.h"
@@ -26,6 +27,31 @@ NetworkDmxRange readNetworkDmxRange(const SettingsStore& store) {
       .readInt("OlaFirstUniverse", first)
       .readInt("OlaUniverseCount", count);
   return clampNetworkDmxRange(first, count);
+}
+
+NetworkDmxRange networkRangeFromText(const std::string& first, const std::string& count,
+                                     const NetworkDmxRange& present, std::string& warning) {
+  warning.clear();
+  long long typed[2] = {present.first, present.count};
+  const std::string* texts[2] = {&first, &count};
+  for (int i = 0; i < 2; ++i) {
+    const char* s = texts[i]->c_str();
+    char* end = nullptr;
+    const long long v = std::strtoll(s, &end, 10);
+    if (end != s) typed[i] = v;
+  }
+  const NetworkDmxRange range = clampNetworkDmxRange(typed[0], typed[1]);
+  const char* names[2] = {"First universe", "Universe count"};
+  const int used[2] = {range.first, range.count};
+  const int low[2] = {0, 1}, high[2] = {kNetworkMaxFirstUniverse, kNetworkMaxUniverses};
+  for (int i = 0; i < 2; ++i) {
+    if (typed[i] == used[i]) continue;
+    char line[200];
+    snprintf(line, sizeof line, "%s %lld is out of range (%d to %d): %d is used", names[i],
+             typed[i], low[i], high[i], used[i]);
+    warning += warning.empty() ? line : std::string("\n") + line;
+  }
+  return range;
 }
 
 namespace {

@@ -246,6 +246,7 @@ void ShellDialogs::showPatchEditor(ObjectEntry* object) {
   if (!patchForm) return;
   patchWasOpen = false;
   if (!patchForm->isVisible()) {
+    homePatchEditor();
     QWidget* modal = QApplication::activeModalWidget();
     patchForm->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
   }
@@ -256,17 +257,34 @@ void ShellDialogs::showPatchEditor(ObjectEntry* object) {
 void ShellDialogs::closePatchEditor() {
   if (!patchForm || !patchForm->isVisible()) return;
   patchForm->hide();
+  homePatchEditor();
   patchWasOpen = true;
+}
+
+void ShellDialogs::homePatchEditor() {
+  if (patchForm && patchForm->parentWidget() != &main)
+    patchForm->setParent(&main, patchForm->windowFlags());
 }
 
 void ShellDialogs::reopenPatchEditor() {
   if (!patchWasOpen || !patchForm) return;
   patchWasOpen = false;
   // Called while a dialog is being shown: the editor follows once that dialog is up, so that
-  // it opens over it.
+  // it opens over it, on the dialog's object.
   QPointer<QDialog> editor = patchForm;
-  QTimer::singleShot(0, patchForm, [editor] {
-    if (editor && !editor->isVisible()) showOver(*editor);
+  QTimer::singleShot(0, patchForm, [this, editor] {
+    if (!editor || editor->isVisible()) return;
+    // A free window over the dialog: a transient of the modal dialog running, so that both
+    // take input, and back on the main window once the dialog is gone.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != editor)
+      editor->setParent(modal, editor->windowFlags());
+    else
+      homePatchEditor();
+    editor->setWindowModality(Qt::NonModal);
+    Theatre* t = theTheatre();
+    patchEditor()->showFor(t && t->content ? t->content->edit->picked() : nullptr);
+    editor->raise();
   });
 }
 
@@ -317,9 +335,10 @@ void ShellDialogs::fillPreferences(const PreferencesForm& form, int options) {
 
 void ShellDialogs::readPreferences(PreferencesForm& form, bool accepted) const {
   if (!prefsForm) return;
+  // Cancel keeps everything, the colours too.
+  if (!accepted) return;
   const PreferencesFields f = preferences()->fields();
   for (size_t i = 0; i < form.colors.size(); ++i) form.colors[i] = f.colors[i];
-  if (!accepted) return;
   form.defaultTheatreFile = f.defaultTheatreFile;
   form.defaultTheatrePath = f.defaultTheatrePath;
   form.extPath = f.extPath;

@@ -74,6 +74,33 @@ TEST(DialogEdits, StageDefaultsAndTrussOrigin) {
   EXPECT_EQ(trussOriginShift(-10000, 10000, 2000000000), 2147483647);
 }
 
+TEST(DialogEdits, TypedNumbersOutOfTheirRangeAreRefused) {
+  struct Case {
+    const char* text;
+    bool taken;
+  } cases[] = {{"50", true},   {"0", true},   {"100", true}, {"101", false}, {"-5", false},
+               {"500", false}, {"abc", true}, {"", true},    {" 7x", true},  {"99999999999", false},
+               {"-", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string message = "untouched";
+    EXPECT_EQ(checkBoxRange(c.text, "Smoke", kSmokeRange, message), c.taken);
+    const std::string expected =
+        c.taken ? "untouched" : std::string("Smoke must be from 0 to 100: ") + c.text + " refused";
+    EXPECT_EQ(message, expected);
+  }
+  const std::string sizes[3] = {"0", "-100", "800"};
+  const std::vector<FormRefusal> refused = theatreRefusals(sizes, "500");
+  ASSERT_EQ(refused.size(), 3u);
+  EXPECT_EQ(refused[0].field, "theatreSizeX");
+  EXPECT_EQ(refused[0].message, "Width must be from 1 to 1000000: 0 refused");
+  EXPECT_EQ(refused[1].field, "theatreSizeY");
+  EXPECT_EQ(refused[1].message, "Height must be from 1 to 1000000: -100 refused");
+  EXPECT_EQ(refused[2].field, "theatreSmoke");
+  const std::string fine[3] = {"1", "200", "x"};
+  EXPECT_TRUE(theatreRefusals(fine, "0").empty());
+}
+
 TEST(DialogEdits, TheatreSettingsComeBackUnchanged) {
   Theatre t;
   t.walls->backColor[4]->setRgb(255, 1, 254);

@@ -64,6 +64,32 @@ TEST(NetworkDmxRange, PreferencesWithDefaultsAndLimits) {
   EXPECT_EQ(readNetworkDmxRange(store), (NetworkDmxRange{1, 8}));
 }
 
+TEST(NetworkDmxRange, TypedInThePreferencesWithAWarningOnAClamp) {
+  struct Case {
+    const char* first;
+    const char* count;
+    int wantFirst, wantCount;
+    const char* warning;
+  } cases[] = {
+      {"3", "16", 3, 16, ""},
+      {"0", "64", 0, 64, ""},
+      {"2", "100", 2, 64, "Universe count 100 is out of range (1 to 64): 64 is used"},
+      {"70000", "0", 65535, 1,
+       "First universe 70000 is out of range (0 to 65535): 65535 is used\n"
+       "Universe count 0 is out of range (1 to 64): 1 is used"},
+      {"-4", "x", 0, 8, "First universe -4 is out of range (0 to 65535): 0 is used"},
+      {"", "", 5, 8, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + "," + c.count);
+    std::string warning = "stale";
+    const NetworkDmxRange r = networkRangeFromText(c.first, c.count, {5, 8}, warning);
+    EXPECT_EQ(r.first, c.wantFirst);
+    EXPECT_EQ(r.count, c.wantCount);
+    EXPECT_EQ(warning, c.warning);
+  }
+}
+
 TEST(NetworkDmxRange, BufferSizeNeverBelowEightUniverses) {
   EXPECT_EQ((NetworkDmxRange{1, 1}).bufferSize(), 4096);
   EXPECT_EQ((NetworkDmxRange{1, 8}).bufferSize(), 4096);

@@ -13,6 +13,7 @@
 
 #include "core/lightutil.h"
 #include "dialogs/textupdown.h"
+#include "geometry/beam.h"
 #include "model/content.h"
 #include "model/editsession.h"
 #include "model/group.h"
@@ -187,6 +188,82 @@ TEST_F(LightPropertiesTest, TypedBoxesFollowTheirRules) {
   // An arrow step applies too.
   d.findChild<TextUpDown*>("tilt")->stepBy(3);
   EXPECT_DOUBLE_EQ(l->getTilt(), 3);
+}
+
+TEST_F(LightPropertiesTest, OutOfRangeValuesAreRefusedAndTheOldValueKept) {
+  MHLight* l = list().newMHLight();
+  l->fixtureHandle = 5;
+  l->beam->setConeAngle(20);
+  edit().select(l);
+  TLightProperties d(host);
+  d.show();
+  auto* message = d.findChild<QLabel*>("refusal");
+  ASSERT_NE(message, nullptr);
+  EXPECT_FALSE(message->isVisible());
+  const int base = l->dmxBase;
+  struct Case {
+    const char* box;
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"fixtureHandle", "300", "Fixture handle must be from -1 to 255: 300 refused"},
+      {"coneAngle", "999", "Cone angle must be from 0 to 255: 999 refused"},
+      {"goboNumber", "99", nullptr},
+      {"dmxLine", "Z", "DMX line must be A to L or a number from 1 to 12: Z refused"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box);
+    QWidget* w = d.findChild<QWidget*>(c.box);
+    ASSERT_NE(w, nullptr);
+    const QString before =
+        textOf(w).isEmpty() ? qobject_cast<QComboBox*>(w)->currentText() : textOf(w);
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+      typeInto(combo->lineEdit(), c.text);
+    else
+      typeInto(w, c.text);
+    // Refused while typing: said at once, and the light keeps its value from before the edit.
+    EXPECT_TRUE(message->isVisible());
+    if (c.message) {
+      EXPECT_EQ(message->text().toStdString(), c.message);
+    }
+    EXPECT_EQ(l->fixtureHandle, 5);
+    EXPECT_DOUBLE_EQ(l->beam->getConeAngle(), 20);
+    EXPECT_DOUBLE_EQ(l->beam->goboIndex(0), 0);
+    EXPECT_EQ(l->dmxBase, base);
+    // OK keeps the dialog open and puts the box back.
+    d.findChild<QPushButton*>("OKBtn")->click();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(textOf(w).isEmpty() ? qobject_cast<QComboBox*>(w)->currentText() : textOf(w), before);
+    EXPECT_TRUE(message->isVisible());
+  }
+  // In range again: taken, the message goes, and OK closes.
+  typeInto(d.findChild<QWidget*>("fixtureHandle"), "200");
+  EXPECT_EQ(l->fixtureHandle, 200);
+  EXPECT_FALSE(message->isVisible());
+  d.findChild<QPushButton*>("OKBtn")->click();
+  EXPECT_FALSE(d.isVisible());
+}
+
+TEST_F(LightPropertiesTest, EveryBoxShowsItsWholeText) {
+  MHLight* l = list().newMHLight();
+  l->beam->setConeAngle(13.0588);
+  l->setPan(-9999);
+  edit().select(l);
+  TLightProperties d(host);
+  d.show();
+  QWidget* cone = d.findChild<QWidget*>("coneAngle");
+  EXPECT_EQ(textOf(cone), "13.0588");
+  for (TextUpDown* b : d.findChildren<TextUpDown*>()) {
+    SCOPED_TRACE(b->objectName().toStdString());
+    QLineEdit* e = b->findChild<QLineEdit*>();
+    ASSERT_NE(e, nullptr);
+    const QMargins m = e->textMargins();
+    const int room = e->contentsRect().width() - m.left() - m.right() - 4;
+    // Its own text and either end of its range fit without scrolling.
+    for (const QString& t :
+         {e->text(), QString::number(b->minimum()), QString::number(b->maximum())})
+      EXPECT_LE(e->fontMetrics().horizontalAdvance(t), room) << t.toStdString();
+  }
 }
 
 TEST_F(LightPropertiesTest, PatchAndSeparateDimmer) {
