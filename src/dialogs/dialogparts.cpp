@@ -144,7 +144,7 @@ void tabInScreenOrder(QWidget* dialog) {
 QLabel* makeRefusalLine(QWidget* dialog) {
   auto* line = new QLabel(dialog);
   line->setObjectName("refusal");
-  line->setWordWrap(true);
+  line->setWordWrap(false);
   line->setStyleSheet("color: #b00000;");
   line->hide();
   return line;
@@ -153,9 +153,16 @@ QLabel* makeRefusalLine(QWidget* dialog) {
 bool showRefusals(QLabel* line, const std::vector<FormRefusal>& refusals) {
   QStringList messages;
   for (const FormRefusal& r : refusals) messages << QString::fromStdString(r.message);
-  if (line) {
+  if (line && (line->text() != messages.join('\n') || line->isVisible() == messages.isEmpty())) {
     line->setText(messages.join('\n'));
     line->setVisible(!messages.isEmpty());
+    // The window fits the message, and shrinks back after it (a shown window keeps its size
+    // otherwise).
+    QWidget* window = line->window();
+    if (window->isVisible() && window->layout()) {
+      window->layout()->activate();
+      window->resize(window->sizeHint().expandedTo(window->minimumSizeHint()));
+    }
   }
   return !refusals.empty();
 }
@@ -196,7 +203,12 @@ class FocusTextFilter : public QObject {
   FocusTextFilter(QWidget* box, std::function<QString()> read)
       : QObject(box), box(box), read(std::move(read)) {}
   bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::FocusIn) rememberText(box, read());
+    // Not when the window comes back to the front: the box's edit goes on.
+    if (e->type() == QEvent::FocusIn) {
+      const Qt::FocusReason why = static_cast<QFocusEvent*>(e)->reason();
+      if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason)
+        rememberText(box, read());
+    }
     return false;
   }
 

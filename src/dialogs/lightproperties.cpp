@@ -494,13 +494,24 @@ bool TLightProperties::settleRefused() {
     showRefusals(refusal, refused);
     if (refused.empty()) return;
     settled = false;
-    for (const FormRefusal& r : refused) {
-      QWidget* w = findChild<QWidget*>(q(r.field));
+    auto show = [this](const std::string& field, const QString& text) {
+      QWidget* w = findChild<QWidget*>(q(field));
       if (auto* b = qobject_cast<TextUpDown*>(w))
-        b->setText(rememberedText(b));
+        b->setText(text);
       else if (auto* c = qobject_cast<QComboBox*>(w))
-        c->setEditText(rememberedText(c));
-    }
+        c->setEditText(text);
+    };
+    for (const FormRefusal& r : refused)
+      show(r.field, rememberedText(findChild<QWidget*>(q(r.field))));
+    // A box that held a refused text before the edit shows the light's own value.
+    LightForm present;
+    fillLightForm(*l, present);
+    fillGoboTab(*l, goboWheels->currentIndex() < 0 ? 0 : goboWheels->currentIndex(), present);
+    showDmxRefresh(refreshLightDmx(*l, dmxEnable->isChecked(), dmxAuto->isChecked(), false),
+                   present);
+    for (const FormRefusal& r : lightFormRefusals(*l, readForm()))
+      if (const std::string* text = lightFormText(present, r.field)) show(r.field, q(*text));
+    rememberBoxes();
     if (auto* first = findChild<QWidget*>(q(refused.front().field))) first->setFocus();
   });
   return settled;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -237,9 +238,21 @@ TEST_F(LightPropertiesTest, OutOfRangeValuesAreRefusedAndTheOldValueKept) {
     EXPECT_TRUE(message->isVisible());
   }
   // In range again: taken, the message goes, and OK closes.
-  typeInto(d.findChild<QWidget*>("fixtureHandle"), "200");
+  QWidget* handle = d.findChild<QWidget*>("fixtureHandle");
+  typeInto(handle, "200");
   EXPECT_EQ(l->fixtureHandle, 200);
   EXPECT_FALSE(message->isVisible());
+  // Clicked into, the box keeps 200 for a refused edit, even after the window was left and
+  // came back to the front.
+  QFocusEvent clicked(QEvent::FocusIn, Qt::MouseFocusReason);
+  QApplication::sendEvent(handle, &clicked);
+  typeInto(handle, "256");
+  QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+  QApplication::sendEvent(handle, &back);
+  EXPECT_EQ(l->fixtureHandle, 200);
+  d.findChild<QPushButton*>("OKBtn")->click();
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_EQ(textOf(handle), "200");
   d.findChild<QPushButton*>("OKBtn")->click();
   EXPECT_FALSE(d.isVisible());
 }
