@@ -264,6 +264,7 @@ TEST_F(LightPropertiesTest, EveryBoxShowsItsWholeText) {
   edit().select(l);
   TLightProperties d(host);
   d.show();
+  saveShot(d, "lightproperties_cone");
   QWidget* cone = d.findChild<QWidget*>("coneAngle");
   EXPECT_EQ(textOf(cone), "13.0588");
   for (TextUpDown* b : d.findChildren<TextUpDown*>()) {
