@@ -245,10 +245,19 @@ void ShellDialogs::showObjectSelection(char mode) {
 void ShellDialogs::showPatchEditor(ObjectEntry* object) {
   if (!patchForm) return;
   patchWasOpen = false;
+  showPatchFree(object);
+}
+
+void ShellDialogs::showPatchFree(ObjectEntry* object) {
   if (!patchForm->isVisible()) {
-    homePatchEditor();
+    // A free window over the dialog that runs modally: its transient, so that both take
+    // input; on the main window when no dialog runs.
     QWidget* modal = QApplication::activeModalWidget();
-    patchForm->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+    if (modal && modal != patchForm)
+      patchForm->setParent(modal, patchForm->windowFlags());
+    else
+      homePatchEditor();
+    patchForm->setWindowModality(Qt::NonModal);
   }
   patchEditor()->showFor(object);
   patchForm->raise();
@@ -274,17 +283,8 @@ void ShellDialogs::reopenPatchEditor() {
   QPointer<QDialog> editor = patchForm;
   QTimer::singleShot(0, patchForm, [this, editor] {
     if (!editor || editor->isVisible()) return;
-    // A free window over the dialog: a transient of the modal dialog running, so that both
-    // take input, and back on the main window once the dialog is gone.
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal != editor)
-      editor->setParent(modal, editor->windowFlags());
-    else
-      homePatchEditor();
-    editor->setWindowModality(Qt::NonModal);
     Theatre* t = theTheatre();
-    patchEditor()->showFor(t && t->content ? t->content->edit->picked() : nullptr);
-    editor->raise();
+    showPatchFree(t && t->content ? t->content->edit->picked() : nullptr);
   });
 }
 

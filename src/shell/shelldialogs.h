@@ -98,6 +98,8 @@ class ShellDialogs : public DialogHost {
   // light and group dialogs that show another object; returns the dialog for its kind.
   QDialog* prepare(ObjectEntry& object);
   int runModal(QDialog& dialog);
+  // The patch editor on the object, as a free window over whatever dialog runs.
+  void showPatchFree(ObjectEntry* object);
   // The patch editor back on the main window (it rides on a modal dialog while it is over it).
   void homePatchEditor();
 

@@ -319,6 +319,24 @@ TEST_F(ShellDialogsTest, PaneOpeningIsModalAndThePatchEditorComesBack) {
   EXPECT_EQ(met, 2);
   dialogs().closePatchEditor();
   EXPECT_EQ(dialogs().patchEditor()->parentWidget(), window.get());
+  // "Advanced..." opens it the same way: the riser dialog under it still takes input.
+  onNextModal(
+      [this, riser](QDialog& d) {
+        EXPECT_EQ(d.objectName(), "TriserProperties");
+        QApplication::processEvents();
+        dialogs().patchEditor()->hide();  // came back over the dialog; closed for the click
+        press(d, "advancedBtn");
+        auto* editor = dialogs().patchEditor();
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_FALSE(editor->isModal());
+        EXPECT_EQ(QApplication::activeModalWidget(), &d);
+        EXPECT_EQ(editor->currentObject(), riser);
+        press(d, "OKBtn");
+      },
+      &met);
+  dialogs().openProperties(*riser);
+  EXPECT_EQ(met, 3);
+  dialogs().closePatchEditor();
 
   // The theatre and display dialogs, and the object selection for one kind.
   for (const char* name : {"TtheatreProperties", "TdisplayProperties", "TdeviceSelect"}) {
