@@ -161,7 +161,7 @@ Tpreferences::Tpreferences(DialogHost& h, QWidget* parent) : QDialog(parent), ho
   olaFirstLabel->setObjectName("olaFirstUniverseLabel");
   olaFirstUniverse = new QLineEdit(sources);
   olaFirstUniverse->setObjectName("olaFirstUniverse");
-  olaFirstUniverse->setToolTip("OLA universe of DMX line A (OlaFirstUniverse, 0 to 65535)");
+  olaFirstUniverse->setToolTip("OLA universe of DMX line A (OlaFirstUniverse)");
   olaCountLabel = new QLabel("Universes", sources);
   olaCountLabel->setObjectName("olaUniverseCountLabel");
   olaUniverseCount = new QLineEdit(sources);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -43,7 +44,10 @@ NetworkDmxRange networkRangeFromText(const std::string& first, const std::string
   const NetworkDmxRange range = clampNetworkDmxRange(typed[0], typed[1]);
   const char* names[2] = {"First universe", "Universe count"};
   const int used[2] = {range.first, range.count};
-  const int low[2] = {0, 1}, high[2] = {kNetworkMaxFirstUniverse, kNetworkMaxUniverses};
+  // The bounds as the settings reader brings values into range.
+  const NetworkDmxRange lowest = clampNetworkDmxRange(LLONG_MIN, LLONG_MIN);
+  const NetworkDmxRange highest = clampNetworkDmxRange(LLONG_MAX, LLONG_MAX);
+  const int low[2] = {lowest.first, lowest.count}, high[2] = {highest.first, highest.count};
   for (int i = 0; i < 2; ++i) {
     if (typed[i] == used[i]) continue;
     char line[200];
