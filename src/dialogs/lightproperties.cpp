@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,6 +25,7 @@
 #include "model/editsession.h"
 #include "model/objectlist.h"
 #include "model/theatre.h"
+#include "model/undo.h"
 #include "model/viewlist.h"
 #include "platform/settings.h"
 
@@ -390,6 +392,17 @@ void TLightProperties::changeEvent(QEvent* e) {
   if (e->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible()) formDeactivate();
 }
 
+void TLightProperties::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape) {
+    guarded(kUnit, 120, [&] {
+      if (Theatre* t = theTheatre()) t->undo->revertTo(previewMark);
+    });
+    reject();
+    return;
+  }
+  QDialog::keyPressEvent(e);
+}
+
 void TLightProperties::formActivate() {
   if (activated) return;
   activated = true;
@@ -455,6 +468,7 @@ void TLightProperties::fill() {
     dmxRefresh();
     rememberBoxes();
     showRefusals(refusal, {});
+    if (Theatre* t = theTheatre()) previewMark = t->undo->cursorIndex();
     loading = false;
     unfilled = false;
   });
@@ -556,6 +570,7 @@ void TLightProperties::addOneClick() {
     host.objectsChanged();
   });
   dmxRefresh();
+  if (Theatre* t = theTheatre()) previewMark = t->undo->cursorIndex();
 }
 
 void TLightProperties::locateClick() {

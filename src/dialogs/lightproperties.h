@@ -58,6 +58,8 @@ class TLightProperties : public QDialog {
  protected:
   void showEvent(QShowEvent* e) override;
   void changeEvent(QEvent* e) override;
+  // Escape closes the dialog and takes back what it changed since it was filled or "Add One".
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   LightForm readForm() const;
@@ -111,6 +113,7 @@ class TLightProperties : public QDialog {
   QPushButton* locateButton;
   QPushButton* deleteLight;
   QLabel* refusal;
+  int previewMark = -1;  // the undo history's cursor when the dialog was filled or added one
 };
 
 }  // namespace lmv

@@ -19,6 +19,7 @@
 #include "model/riser.h"
 #include "model/theatre.h"
 #include "model/truss.h"
+#include "model/undo.h"
 #include "platform/settings.h"
 
 namespace lmv {
@@ -218,8 +219,11 @@ void TriserProperties::deactivate() {
 }
 
 void TriserProperties::keyPressEvent(QKeyEvent* e) {
-  // Escape closes the dialog; what was applied stays, as with the title bar's close button.
+  // Escape closes the dialog and takes back the changes it previewed.
   if (e->key() == Qt::Key_Escape) {
+    guarded(unit, __LINE__, [this] {
+      if (Theatre* t = currentTheatre()) t->undo->revertTo(previewMark);
+    });
     reject();
     return;
   }
@@ -319,6 +323,7 @@ void TriserProperties::fill() {
     dmxEnable->setChecked(r->dmxBase != -1);
     dmxRefresh();
     showRefusals(refusal, {});
+    previewMark = list.undo().cursorIndex();
     loading = 0;
   });
   loading = 0;
@@ -425,6 +430,7 @@ void TriserProperties::applyClicked() {
       host.objectsChanged();
     }
     dmxRefresh();
+    previewMark = r->objectList().undo().cursorIndex();
   });
 }
 

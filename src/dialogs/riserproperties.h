@@ -5,7 +5,8 @@
 // key in a placement box and every use of an up-down applies the whole dialog at once, each
 // in an undo step of its own. A typed number out of its box's range is refused with a message
 // (the object keeps its value; OK and Apply put the value back into the box and keep the
-// dialog open). Escape closes the dialog.
+// dialog open). Escape closes the dialog and takes back what it changed since it was filled
+// or last applied ("Apply", "Add One").
 #include <QDialog>
 
 #include "dialogparts.h"
@@ -88,6 +89,7 @@ class TriserProperties : public QDialog {
   QPushButton* deleteBtn;
   QPushButton* advancedBtn;
   QLabel* refusal;
+  int previewMark = -1;  // the undo history's cursor when the dialog was filled or applied
 };
 
 class TtrussProperties : public TriserProperties {

@@ -335,18 +335,19 @@ void applyLightForm(Light& light, const LightForm& typed, SettingsStore* store) 
   if (scanDecimal(form.pan, v)) light.setPan(v);
   if (scanDecimal(form.tilt, v)) light.setTilt(v);
   if (scanDecimal(form.goboOrient, v)) beam.setGoboOrientation(form.goboTab, v);
-  if (scanDecimal(form.fixtureHandle, v)) light.fixtureHandle = v;
-  light.locked = form.lockDevice ? 1 : 0;
+  // Recorded like the values, so that an undo (or a cancelled preview) puts them back.
+  if (scanDecimal(form.fixtureHandle, v)) setFixtureHandle(light, v);
+  setLocked(light, form.lockDevice ? 1 : 0);
 
   int address = 0;
   const bool haveAddress = readDmxAddress(form.dmxLine, form.dmxChannel, address);
   if (templ) {
     if (!form.dmxEnable)
-      light.dmxBase = -1;
+      setTemplateDmxBase(light, -1);
     else if (form.dmxAuto)
-      light.dmxBase = -2;
+      setTemplateDmxBase(light, -2);
     else if (haveAddress)
-      light.dmxBase = address;
+      setTemplateDmxBase(light, address);
     static const char* const names[3] = {"DefaultLightDistanceX", "DefaultLightDistanceY",
                                          "DefaultLightDistanceZ"};
     if (store) {
@@ -355,9 +356,9 @@ void applyLightForm(Light& light, const LightForm& typed, SettingsStore* store) 
         if (scanDecimal(form.offsets[size_t(i)], v)) store->writeInt(kPreferencesKey, names[i], v);
     }
   } else if (!form.dmxEnable) {
-    light.disablePatch();
+    patchObject(light, -1);
   } else if (haveAddress) {
-    light.setPatch(address);
+    patchObject(light, address);
   }
 
   Color& colour = *beam.colour;
@@ -387,14 +388,14 @@ DmxRefresh refreshLightDmx(Light& light, bool enable, bool autoAddress, bool pat
       }
     }
     if (autoAddress) {
-      if (change) light.disablePatch();
+      if (change) patchObject(light, -1);
       r.address = list.findFreeDmxBase(light);
     } else {
       r.address = templ || light.dmxBase < 0 ? list.findFreeDmxBase(light) : light.dmxBase;
     }
-    if (change) light.setPatch(r.address);
+    if (change) patchObject(light, r.address);
   } else {
-    if (change) light.disablePatch();
+    if (change) patchObject(light, -1);
     r.address = list.findFreeDmxBase(light);
   }
   return r;

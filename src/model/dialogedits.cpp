@@ -99,7 +99,13 @@ void setLocked(ObjectEntry& object, int locked) {
   recordInt(object.objectList(), object.locked, old);
 }
 
-void setTemplateDmxBase(Riser& templ, int base) {
+void setFixtureHandle(ObjectEntry& object, int handle) {
+  const int old = object.fixtureHandle;
+  object.fixtureHandle = handle;
+  recordInt(object.objectList(), object.fixtureHandle, old);
+}
+
+void setTemplateDmxBase(ObjectEntry& templ, int base) {
   const int old = templ.dmxBase;
   templ.dmxBase = base;
   recordInt(templ.objectList(), templ.dmxBase, old);

@@ -40,8 +40,10 @@ int trussOriginShift(int oldOrigin, int newOrigin, int length);
 // change ('v'), so that an undo puts them back together with the values that went with them.
 void setTrussOrigin(Truss& truss, int origin);
 void setLocked(ObjectEntry& object, int locked);
-// A template's patch is only its base: -1 none, else where new objects start looking.
-void setTemplateDmxBase(Riser& templ, int base);
+void setFixtureHandle(ObjectEntry& object, int handle);
+// A template's patch is only its base: -1 none, -2 automatic (lights), else where new objects
+// start looking.
+void setTemplateDmxBase(ObjectEntry& templ, int base);
 // setPatch(base), or disablePatch() for a negative base, with the DMX base recorded.
 void patchObject(ObjectEntry& object, int base);
 void setStage(ObjectList& list, Riser* riser);

@@ -10,6 +10,7 @@
 #include "model/objectlist.h"
 #include "model/riser.h"
 #include "model/theatre.h"
+#include "model/undo.h"
 #include "model/walls.h"
 
 using namespace lmv;
@@ -99,6 +100,47 @@ TEST(DialogEdits, TypedNumbersOutOfTheirRangeAreRefused) {
   EXPECT_EQ(refused[2].field, "theatreSmoke");
   const std::string fine[3] = {"1", "200", "x"};
   EXPECT_TRUE(theatreRefusals(fine, "0").empty());
+}
+
+TEST(DialogEdits, ACancelledPreviewIsTakenBackWithNothingToRedo) {
+  Theatre t;
+  ObjectList& list = *t.content->objectList;
+  Undo& undo = *t.undo;
+  undo.beginStep();
+  Riser* r = list.newRiser();
+  r->setWorldPosition(10, 0, 10);
+  undo.beginStep();
+  r->setWorldPosition(20, 0, 10);
+  undo.undoStep();  // something to redo before the dialog opens
+  ASSERT_EQ(r->worldPositionInt().x, 10);
+
+  // A dialog that changes nothing takes nothing back and leaves the redo alone.
+  int mark = undo.cursorIndex();
+  undo.revertTo(mark);
+  EXPECT_NE(undo.redoStep(), 0);
+  EXPECT_EQ(r->worldPositionInt().x, 20);
+
+  // Previewed in several steps, with a field and a patch: all taken back, nothing to redo.
+  undo.beginStep();
+  mark = undo.cursorIndex();
+  const int base = r->dmxBase, handle = r->fixtureHandle;
+  r->setWorldPosition(30, 5, 10);
+  undo.beginStep();
+  setLocked(*r, 1);
+  setFixtureHandle(*r, 42);
+  patchObject(*r, 600);
+  list.newTruss();
+  undo.revertTo(mark);
+  EXPECT_EQ(r->worldPositionInt().x, 20);
+  EXPECT_EQ(r->worldPositionInt().y, 0);
+  EXPECT_EQ(r->locked, 0);
+  EXPECT_EQ(r->fixtureHandle, handle);
+  EXPECT_EQ(r->dmxBase, base);
+  EXPECT_EQ(list.count(), 1);
+  EXPECT_EQ(undo.redoStep(), 0);
+  // What came before the dialog still undoes step by step.
+  undo.undoStep();
+  EXPECT_EQ(r->worldPositionInt().x, 10);
 }
 
 TEST(DialogEdits, TheatreSettingsComeBackUnchanged) {

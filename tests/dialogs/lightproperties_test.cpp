@@ -257,6 +257,29 @@ TEST_F(LightPropertiesTest, OutOfRangeValuesAreRefusedAndTheOldValueKept) {
   EXPECT_FALSE(d.isVisible());
 }
 
+TEST_F(LightPropertiesTest, EscapeTakesBackWhatTheDialogChanged) {
+  MHLight* l = list().newMHLight();
+  l->fixtureHandle = 5;
+  l->setPan(30);
+  const int base = l->dmxBase;
+  edit().select(l);
+  TLightProperties d(host);
+  d.show();
+  typeInto(d.findChild<QWidget*>("fixtureHandle"), "77");
+  typeInto(d.findChild<QWidget*>("pan"), "-45");
+  typeInto(d.findChild<QComboBox*>("dmxLine")->lineEdit(), "C");
+  QTest::mouseClick(d.findChild<QCheckBox*>("lockDevice"), Qt::LeftButton);
+  ASSERT_EQ(l->fixtureHandle, 77);
+  ASSERT_DOUBLE_EQ(l->getPan(), -45);
+  ASSERT_NE(l->dmxBase, base);
+  QTest::keyClick(d.findChild<QWidget*>("pan")->findChild<QLineEdit*>(), Qt::Key_Escape);
+  EXPECT_FALSE(d.isVisible());
+  EXPECT_EQ(l->fixtureHandle, 5);
+  EXPECT_DOUBLE_EQ(l->getPan(), 30);
+  EXPECT_EQ(l->dmxBase, base);
+  EXPECT_EQ(l->locked, 0);
+}
+
 TEST_F(LightPropertiesTest, EveryBoxShowsItsWholeText) {
   MHLight* l = list().newMHLight();
   l->beam->setConeAngle(13.0588);

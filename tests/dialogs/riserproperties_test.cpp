@@ -307,15 +307,30 @@ TEST_F(RiserDialog, TextThatIsNoNumberKeepsThePresentValues) {
   EXPECT_EQ(r->worldPositionInt().x, 12);
 }
 
-TEST_F(RiserDialog, EscapeClosesTheDialog) {
+TEST_F(RiserDialog, EscapeClosesTheDialogAndTakesBackItsPreview) {
   Riser* r = riser(100, 5, 100);
   TriserProperties d(host);
   open(d, r);
+  // Typed and previewed (each key applies), the lock and the DMX switch clicked.
   setText(d, "posX", "120");
-  QTest::keyClick(box(d, "posX"), Qt::Key_Escape);
+  QTest::keyClick(box(d, "posX"), Qt::Key_0);
+  ASSERT_TRUE(at(r, 120, 5, 100));
+  click(d, "lockDevice");
+  click(d, "apply");
+  click(d, "dmxEnable");
+  setText(d, "posY", "9");
+  QTest::keyClick(box(d, "posY"), Qt::Key_9);
+  ASSERT_TRUE(at(r, 1200, 9, 100));
+  ASSERT_NE(r->dmxBase, -1);
+  QTest::keyClick(box(d, "posY"), Qt::Key_Escape);
   EXPECT_FALSE(d.isVisible());
   EXPECT_EQ(d.result(), QDialog::Rejected);
   EXPECT_TRUE(host.patchEditorFor.empty());
+  // Back to what "Apply" took: nothing after it stays, nothing is left to redo.
+  EXPECT_TRUE(at(r, 1200, 5, 100));
+  EXPECT_EQ(r->locked, 1);
+  EXPECT_EQ(r->dmxBase, -1);
+  EXPECT_EQ(undo().redoStep(), 0);
   // "Advanced..." still opens the patch editor.
   open(d, r);
   click(d, "advancedBtn");
