@@ -30,6 +30,7 @@
 #include "geometry/light.h"
 #include "model/content.h"
 #include "model/coordinates.h"
+#include "model/dialogedits.h"
 #include "model/editsession.h"
 #include "model/globals.h"
 #include "model/objectentry.h"
@@ -255,7 +256,18 @@ void TlmvRun::buildControls() {
   });
   connect(smokeValue, &QLineEdit::editingFinished, this, [this] {
     int v = 0;
-    if (smokeGuard || sscanf(smokeValue->text().toUtf8().constData(), "%d", &v) != 1) return;
+    if (smokeGuard) return;
+    // A level out of range is refused with a word in the status bar; the box shows the level.
+    std::string refused;
+    if (!checkBoxRange(s(smokeValue->text()), "Smoke", kSmokeRange, refused)) {
+      command("smokeValueChange", 42, [&] {
+        logStatus("%s", refused.c_str());
+        if (Theatre* t = doc.theatre())
+          smokeValue->setText(QString::number(t->globals->smokeLevel()));
+      });
+      return;
+    }
+    if (sscanf(smokeValue->text().toUtf8().constData(), "%d", &v) != 1) return;
     command("smokeValueChange", 41, [&] { applySmoke(v); });
   });
 
