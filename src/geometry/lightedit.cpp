@@ -251,7 +251,8 @@ std::vector<FormRefusal> lightFormRefusals(const Light& light, const LightForm& 
     check(std::string("pos") + axes[a], "Position", placement, true);
     check(std::string("size") + axes[a], "Size", placement, true);
     check(std::string("orient") + axes[a], "Orientation", placement, true);
-    check(std::string("off") + axes[a], "Offset", kOffsetRange);
+    // The offsets count for a template only (the other lights' boxes are disabled).
+    if (isTemplateLight(light)) check(std::string("off") + axes[a], "Offset", kOffsetRange);
   }
   check("fixtureHandle", "Fixture handle", {-1, 255});
   check("pan", "Pan", {-10000, 10000});

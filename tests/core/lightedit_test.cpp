@@ -248,6 +248,15 @@ TEST_F(LightEditTest, OutOfRangeValuesAreRefusedAndTheLightKeepsItsOwn) {
   f = LightForm{};
   fillLightForm(*l, f);
   EXPECT_TRUE(lightFormRefusals(*l, f).empty());
+  // Offsets count for the templates only.
+  f.offsets = {"20000", "0", "0"};
+  EXPECT_TRUE(lightFormRefusals(*l, f).empty());
+  fillLightForm(*list().defaultMHLight, f);
+  f.offsets = {"20000", "0", "0"};
+  ASSERT_EQ(lightFormRefusals(*list().defaultMHLight, f).size(), 1u);
+  EXPECT_EQ(lightFormRefusals(*list().defaultMHLight, f)[0].field, "offX");
+  f = LightForm{};
+  fillLightForm(*l, f);
   // A larger DMX buffer offers its lines.
   rig.theatre->resizeDmxBuffer(64 * 512);
   f.dmxLine = "Z";
