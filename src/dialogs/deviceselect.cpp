@@ -35,6 +35,7 @@ TdeviceSelect::TdeviceSelect(DialogHost& h, QWidget* parent)
   status->setSizeGripEnabled(true);
   connect(list, &QListWidget::itemClicked, this, [this] { openSelected(); });
   resize(320, 300);
+  tabInScreenOrder(this);
 }
 
 void TdeviceSelect::resizeEvent(QResizeEvent* e) {

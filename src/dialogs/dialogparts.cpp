@@ -2,11 +2,14 @@
 
 #include <QDir>
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPixmap>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "dialoghost.h"
 #include "model/dialogedits.h"
@@ -87,6 +90,83 @@ void showNumber(QLineEdit* box, int value) {
   if (box) box->setText(QString::number(value));
 }
 
+namespace {
+
+void collect(QLayout* layout, std::vector<QWidget*>& out);
+
+void collectWidget(QWidget* w, std::vector<QWidget*>& out) {
+  if (!w) return;
+  if ((w->focusPolicy() & Qt::TabFocus) && !qobject_cast<QLabel*>(w)) {
+    out.push_back(w);
+    return;
+  }
+  if (w->layout()) collect(w->layout(), out);
+}
+
+void collectItem(QLayoutItem* item, std::vector<QWidget*>& out) {
+  if (!item) return;
+  if (item->widget())
+    collectWidget(item->widget(), out);
+  else if (item->layout())
+    collect(item->layout(), out);
+}
+
+void collect(QLayout* layout, std::vector<QWidget*>& out) {
+  struct Cell {
+    int row, column, index;
+  };
+  std::vector<Cell> cells;
+  auto* grid = qobject_cast<QGridLayout*>(layout);
+  for (int i = 0; i < layout->count(); ++i) {
+    int row = 0, column = i, rowSpan = 0, columnSpan = 0;
+    if (grid) grid->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
+    cells.push_back({row, column, i});
+  }
+  std::stable_sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) {
+    return a.row != b.row ? a.row < b.row : a.column < b.column;
+  });
+  for (const Cell& c : cells) collectItem(layout->itemAt(c.index), out);
+}
+
+}  // namespace
+
+std::vector<QWidget*> screenOrder(QWidget* dialog) {
+  std::vector<QWidget*> out;
+  if (dialog && dialog->layout()) collect(dialog->layout(), out);
+  return out;
+}
+
+void tabInScreenOrder(QWidget* dialog) {
+  const std::vector<QWidget*> order = screenOrder(dialog);
+  for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+QLabel* makeRefusalLine(QWidget* dialog) {
+  auto* line = new QLabel(dialog);
+  line->setObjectName("refusal");
+  line->setWordWrap(false);
+  line->setStyleSheet("color: #b00000;");
+  line->hide();
+  return line;
+}
+
+bool showRefusals(QLabel* line, const std::vector<FormRefusal>& refusals) {
+  QStringList messages;
+  for (const FormRefusal& r : refusals) messages << QString::fromStdString(r.message);
+  if (line && (line->text() != messages.join('\n') || line->isVisible() == messages.isEmpty())) {
+    line->setText(messages.join('\n'));
+    line->setVisible(!messages.isEmpty());
+    // The window fits the message, and shrinks back after it (a shown window keeps its size
+    // otherwise).
+    QWidget* window = line->window();
+    if (window->isVisible() && window->layout()) {
+      window->layout()->activate();
+      window->resize(window->sizeHint().expandedTo(window->minimumSizeHint()));
+    }
+  }
+  return !refusals.empty();
+}
+
 void placeBesidePointer(QWidget& dialog, DialogHost& host, bool isSelection) {
   QSize size = dialog.frameGeometry().size();
   if (size.isEmpty()) size = dialog.sizeHint();
@@ -117,7 +197,45 @@ class KeyDownFilter : public QObject {
   std::function<void(int)> f;
 };
 
+// The text a box showed when it got the focus.
+class FocusTextFilter : public QObject {
+ public:
+  FocusTextFilter(QWidget* box, std::function<QString()> read)
+      : QObject(box), box(box), read(std::move(read)) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    // Not when the window comes back to the front: the box's edit goes on.
+    if (e->type() == QEvent::FocusIn) {
+      const Qt::FocusReason why = static_cast<QFocusEvent*>(e)->reason();
+      if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason)
+        rememberText(box, read());
+    }
+    return false;
+  }
+
+ private:
+  QWidget* box;
+  std::function<QString()> read;
+};
+
 }  // namespace
+
+void rememberTextOnFocus(QWidget* box) {
+  if (!box) return;
+  QLineEdit* line = qobject_cast<QLineEdit*>(box);
+  if (!line) line = box->findChild<QLineEdit*>();
+  if (!line) return;
+  auto* filter = new FocusTextFilter(box, [line] { return line->text(); });
+  box->installEventFilter(filter);
+  if (line != box) line->installEventFilter(filter);
+}
+
+void rememberText(QWidget* box, const QString& text) {
+  if (box) box->setProperty("rememberedText", text);
+}
+
+QString rememberedText(const QWidget* box) {
+  return box ? box->property("rememberedText").toString() : QString();
+}
 
 void onKeyDown(QLineEdit* box, std::function<void(int key)> onKey) {
   box->installEventFilter(new KeyDownFilter(box, std::move(onKey)));

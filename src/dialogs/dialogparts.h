@@ -6,17 +6,20 @@
 #include <QWidget>
 #include <exception>
 #include <functional>
+#include <vector>
 
 #include "base/guard.h"
 #include "base/runlog.h"
 
 class QToolButton;
 class QGridLayout;
+class QLabel;
 
 namespace lmv {
 
 class DialogHost;
 class Theatre;
+struct FormRefusal;
 
 // Up and down arrows beside an edit box: a click moves the box's number by one step within
 // the range and reports `used`; pressing and releasing an arrow report `used` as well (the
@@ -58,6 +61,25 @@ NumberBox makeNumberBox(QWidget* parent, const QString& name, int minimum, int m
 int readBox(const QLineEdit* box, int present, int minimum = -2147483647 - 1,
             int maximum = 2147483647);
 void showNumber(QLineEdit* box, int value);
+
+// The line under a dialog's boxes that says why typed values were refused ("refusal"; hidden
+// while there is nothing to say).
+QLabel* makeRefusalLine(QWidget* dialog);
+// Shows the refusals' messages (none: hides the line); returns whether there were any.
+bool showRefusals(QLabel* line, const std::vector<FormRefusal>& refusals);
+
+// A box remembers its text when it gets the focus and when rememberText is called (a fill): a
+// refused value goes back to what the box held before that edit.
+void rememberTextOnFocus(QWidget* box);
+void rememberText(QWidget* box, const QString& text);
+QString rememberedText(const QWidget* box);
+
+// Tab follows the screen: the dialog's layout read in order, a grid row by row (left to right
+// within a row), a box layout in its order, a group box as one block. Called once the dialog's
+// layout is complete.
+void tabInScreenOrder(QWidget* dialog);
+// The dialog's focusable controls in that order.
+std::vector<QWidget*> screenOrder(QWidget* dialog);
 
 // Moves the dialog beside the pointer by the placement rule.
 void placeBesidePointer(QWidget& dialog, DialogHost& host, bool isSelection = false);

@@ -73,6 +73,7 @@ TdisplayProperties::TdisplayProperties(DialogHost& h, QWidget* parent)
       if (Theatre* t = currentTheatre()) t->viewList->showDepth->setValue(on ? 1 : 0);
     });
   });
+  tabInScreenOrder(this);
   adjustSize();
 }
 

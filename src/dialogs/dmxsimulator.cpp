@@ -1,4 +1,5 @@
 #include "dialogs/dmxsimulator.h"
+#include "dialogs/dialogparts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -49,6 +50,7 @@ TdmxSimulator::TdmxSimulator(DialogHost& h, DmxSimulator& engine, QWidget* paren
 
   connect(ok, &QPushButton::clicked, this, &TdmxSimulator::okClick);
   connect(cancel, &QPushButton::clicked, this, &TdmxSimulator::cancelClick);
+  tabInScreenOrder(this);
 }
 
 void TdmxSimulator::showEvent(QShowEvent* e) {

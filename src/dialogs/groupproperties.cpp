@@ -113,6 +113,7 @@ TgroupProperties::TgroupProperties(DialogHost& h, QWidget* parent)
     });
   });
   connect(dmxEnable, &QCheckBox::clicked, this, &TgroupProperties::dmxClicked);
+  tabInScreenOrder(this);
   adjustSize();
 }
 

@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 
 #include "base/guard.h"
 #include "dialogs/dialoghost.h"
+#include "dialogs/dialogparts.h"
 #include "dialogs/patcheditor.h"
 #include "dialogs/textupdown.h"
 #include "fixtures/gobolist.h"
@@ -23,6 +25,7 @@
 #include "model/editsession.h"
 #include "model/objectlist.h"
 #include "model/theatre.h"
+#include "model/undo.h"
 #include "model/viewlist.h"
 #include "platform/settings.h"
 
@@ -43,7 +46,6 @@ TextUpDown* box(QWidget* parent, const char* name, int low, int high, const char
   auto* b = new TextUpDown(low, high, parent);
   b->setObjectName(name);
   b->setText(text);
-  b->setMinimumWidth(64);
   return b;
 }
 
@@ -108,6 +110,9 @@ TLightProperties::TLightProperties(DialogHost& h, QWidget* parent) : QDialog(par
   dmxLayout->addWidget(new QLabel("Dimmer", dmx), 1, 1);
   dmxLayout->addWidget(dimmerLine, 1, 2);
   dmxLayout->addWidget(dimmerChannel, 1, 3);
+  // Spare width goes to the boxes, the check boxes keep to their captions.
+  dmxLayout->setColumnStretch(2, 1);
+  dmxLayout->setColumnStretch(3, 1);
 
   // placement
   auto* place = new QGroupBox(this);
@@ -174,6 +179,8 @@ TLightProperties::TLightProperties(DialogHost& h, QWidget* parent) : QDialog(par
   pan = box(beamBox, "pan", -10000, 10000);
   tilt = box(beamBox, "tilt", -10000, 10000);
   coneAngle = box(beamBox, "coneAngle", 0, 255);
+  // The angle shows as a real ("13.0588").
+  coneAngle->setWidestText("000.00000");
   beamLayout->addWidget(new QLabel("Pan (degrees)", beamBox), 0, 0);
   beamLayout->addWidget(pan, 0, 1);
   beamLayout->addWidget(new QLabel("Tilt (degrees)", beamBox), 0, 2);
@@ -214,13 +221,16 @@ TLightProperties::TLightProperties(DialogHost& h, QWidget* parent) : QDialog(par
   buttons->addStretch();
   buttons->addWidget(deleteLight);
 
+  refusal = makeRefusalLine(this);
+
   auto* top = new QGridLayout(this);
   top->addWidget(identity, 0, 0, 1, 2);
   top->addWidget(place, 1, 0);
   top->addWidget(dmx, 1, 1);
   top->addWidget(orientation, 2, 0);
   top->addWidget(beamBox, 2, 1);
-  top->addLayout(buttons, 3, 0, 1, 2);
+  top->addWidget(refusal, 3, 0, 1, 2);
+  top->addLayout(buttons, 4, 0, 1, 2);
 
   // Every edit, arrow step and click pushes the dialog into the light.
   TextUpDown* applying[] = {
@@ -232,6 +242,9 @@ TLightProperties::TLightProperties(DialogHost& h, QWidget* parent) : QDialog(par
             &TLightProperties::applyLight);
     connect(b, &TextUpDown::stepped, this, &TLightProperties::applyLight);
   }
+  for (QWidget* b : findChildren<TextUpDown*>()) rememberTextOnFocus(b);
+  rememberTextOnFocus(dmxLine);
+  rememberTextOnFocus(dimmerLine);
   for (TextUpDown* b : {orient[1], orient[2]}) {
     connect(b->findChild<QLineEdit*>(), &QLineEdit::textEdited, this,
             &TLightProperties::orientChange);
@@ -268,6 +281,7 @@ TLightProperties::TLightProperties(DialogHost& h, QWidget* parent) : QDialog(par
         off[i]->setNumber(v);
     }
   });
+  tabInScreenOrder(this);
 }
 
 Light* TLightProperties::light() const {
@@ -378,6 +392,17 @@ void TLightProperties::changeEvent(QEvent* e) {
   if (e->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible()) formDeactivate();
 }
 
+void TLightProperties::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape) {
+    guarded(kUnit, 120, [&] {
+      if (Theatre* t = theTheatre()) t->undo->revertTo(previewMark);
+    });
+    reject();
+    return;
+  }
+  QDialog::keyPressEvent(e);
+}
+
 void TLightProperties::formActivate() {
   if (activated) return;
   activated = true;
@@ -441,6 +466,9 @@ void TLightProperties::fill() {
     dmxEnable->setChecked(f.dmxEnable);
     dmxAuto->setChecked(f.dmxAuto);
     dmxRefresh();
+    rememberBoxes();
+    showRefusals(refusal, {});
+    if (Theatre* t = theTheatre()) previewMark = t->undo->cursorIndex();
     loading = false;
     unfilled = false;
   });
@@ -455,8 +483,52 @@ void TLightProperties::applyLight() {
     beginStep();
     if (!isTemplateLight(*l)) l->eraseOutline();
     bindChosen(*l);
-    applyLightForm(*l, readForm(), &host.settings());
+    // A refused box keeps what it held before this edit, on the light as in the box.
+    LightForm form = readForm();
+    const std::vector<FormRefusal> refused = lightFormRefusals(*l, form);
+    showRefusals(refusal, refused);
+    for (const FormRefusal& r : refused)
+      if (std::string* typed = lightFormText(form, r.field))
+        *typed = s(rememberedText(findChild<QWidget*>(q(r.field))));
+    applyLightForm(*l, form, &host.settings());
   });
+}
+
+void TLightProperties::rememberBoxes() {
+  for (TextUpDown* b : findChildren<TextUpDown*>()) rememberText(b, b->text());
+  for (QComboBox* c : {dmxLine, dimmerLine}) rememberText(c, c->currentText());
+}
+
+bool TLightProperties::settleRefused() {
+  bool settled = true;
+  guarded(kUnit, 310, [&] {
+    Light* l = light();
+    if (!l || loading || unfilled) return;
+    const std::vector<FormRefusal> refused = lightFormRefusals(*l, readForm());
+    showRefusals(refusal, refused);
+    if (refused.empty()) return;
+    settled = false;
+    auto show = [this](const std::string& field, const QString& text) {
+      QWidget* w = findChild<QWidget*>(q(field));
+      if (auto* b = qobject_cast<TextUpDown*>(w))
+        b->setText(text);
+      else if (auto* c = qobject_cast<QComboBox*>(w))
+        c->setEditText(text);
+    };
+    for (const FormRefusal& r : refused)
+      show(r.field, rememberedText(findChild<QWidget*>(q(r.field))));
+    // A box that held a refused text before the edit shows the light's own value.
+    LightForm present;
+    fillLightForm(*l, present);
+    fillGoboTab(*l, goboWheels->currentIndex() < 0 ? 0 : goboWheels->currentIndex(), present);
+    showDmxRefresh(refreshLightDmx(*l, dmxEnable->isChecked(), dmxAuto->isChecked(), false),
+                   present);
+    for (const FormRefusal& r : lightFormRefusals(*l, readForm()))
+      if (const std::string* text = lightFormText(present, r.field)) show(r.field, q(*text));
+    rememberBoxes();
+    if (auto* first = findChild<QWidget*>(q(refused.front().field))) first->setFocus();
+  });
+  return settled;
 }
 
 void TLightProperties::dmxRefresh() {
@@ -481,11 +553,12 @@ void TLightProperties::dmxRefresh() {
 
 void TLightProperties::okClick() {
   applyLight();
-  accept();
+  if (settleRefused()) accept();
 }
 
 void TLightProperties::addOneClick() {
   applyLight();
+  if (!settleRefused()) return;
   guarded(kUnit, 500, [&] {
     Light* l = light();
     if (!l || !isTemplateLight(*l) || loading || unfilled) return;
@@ -497,6 +570,7 @@ void TLightProperties::addOneClick() {
     host.objectsChanged();
   });
   dmxRefresh();
+  if (Theatre* t = theTheatre()) previewMark = t->undo->cursorIndex();
 }
 
 void TLightProperties::locateClick() {

@@ -58,6 +58,8 @@ class TLightProperties : public QDialog {
  protected:
   void showEvent(QShowEvent* e) override;
   void changeEvent(QEvent* e) override;
+  // Escape closes the dialog and takes back what it changed since it was filled or "Add One".
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   LightForm readForm() const;
@@ -67,6 +69,11 @@ class TLightProperties : public QDialog {
   void rebuildGoboTabs(Light& l);
   void updateCompassAndTilt();
   void beginStep();
+  // Boxes whose typed value was refused show the light's value again; false when there were
+  // any (the message stays).
+  bool settleRefused();
+  // Every box remembers what the fill (or a settled refusal) shows.
+  void rememberBoxes();
 
   DialogHost& host;
   TpatchEditor* patchEditor = nullptr;
@@ -105,6 +112,8 @@ class TLightProperties : public QDialog {
   QPushButton* applyButton;
   QPushButton* locateButton;
   QPushButton* deleteLight;
+  QLabel* refusal;
+  int previewMark = -1;  // the undo history's cursor when the dialog was filled or added one
 };
 
 }  // namespace lmv

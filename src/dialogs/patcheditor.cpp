@@ -1,4 +1,5 @@
 #include "dialogs/patcheditor.h"
+#include "dialogs/dialogparts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -141,6 +142,7 @@ TpatchEditor::TpatchEditor(DialogHost& h, QWidget* parent) : QDialog(parent), ho
   connect(bigEndian, &QCheckBox::clicked, this, &TpatchEditor::bigEndianClick);
   connect(ok, &QPushButton::clicked, this, &TpatchEditor::okClick);
   connect(cancel, &QPushButton::clicked, this, &TpatchEditor::cancelClick);
+  tabInScreenOrder(this);
 }
 
 void TpatchEditor::showFor(ObjectEntry* object) {

@@ -1,4 +1,5 @@
 #include "dialogs/preferences.h"
+#include "dialogs/dialogparts.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -68,6 +69,14 @@ void setNumber(QSpinBox* b, const std::string& text) {
   bool ok = false;
   const int v = q(text).trimmed().toInt(&ok);
   if (ok) b->setValue(v);
+}
+
+// The network universes as the settings hold them, defaults for missing values.
+void storedUniverses(const SettingsStore& store, int32_t& first, int32_t& count) {
+  first = kNetworkDefaultFirstUniverse;
+  count = kNetworkDefaultUniverseCount;
+  store.readInt(kPreferencesKey, "OlaFirstUniverse", first);
+  store.readInt(kPreferencesKey, "OlaUniverseCount", count);
 }
 
 }  // namespace
@@ -147,6 +156,25 @@ Tpreferences::Tpreferences(DialogHost& h, QWidget* parent) : QDialog(parent), ho
   srcGrid->addWidget(deviceLabel, 3, 1);
   srcGrid->addWidget(serialDevice, 3, 2, 1, 2);
   srcGrid->addWidget(netDMX, 4, 0);
+  // The universes of the network source, as the settings name them.
+  olaFirstLabel = new QLabel("First universe", sources);
+  olaFirstLabel->setObjectName("olaFirstUniverseLabel");
+  olaFirstUniverse = new QLineEdit(sources);
+  olaFirstUniverse->setObjectName("olaFirstUniverse");
+  olaFirstUniverse->setToolTip("OLA universe of DMX line A (OlaFirstUniverse)");
+  olaCountLabel = new QLabel("Universes", sources);
+  olaCountLabel->setObjectName("olaUniverseCountLabel");
+  olaUniverseCount = new QLineEdit(sources);
+  olaUniverseCount->setObjectName("olaUniverseCount");
+  olaUniverseCount->setToolTip("How many universes follow (OlaUniverseCount, 1 to 64)");
+  for (QLineEdit* e : {olaFirstUniverse, olaUniverseCount}) {
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression("-?[0-9]{0,9}"), e));
+    e->setMaximumWidth(90);
+  }
+  srcGrid->addWidget(olaFirstLabel, 4, 1);
+  srcGrid->addWidget(olaFirstUniverse, 4, 2);
+  srcGrid->addWidget(olaCountLabel, 5, 1);
+  srcGrid->addWidget(olaUniverseCount, 5, 2);
 
   auto* colourBox = new QGroupBox("Drawing colors (Red, Green, Blue):", this);
   auto* colourGrid = new QGridLayout(colourBox);
@@ -161,6 +189,12 @@ Tpreferences::Tpreferences(DialogHost& h, QWidget* parent) : QDialog(parent), ho
       colourGrid->addWidget(b, r, c + 1);
     }
   }
+
+  warning = new QLabel(this);
+  warning->setObjectName("warning");
+  warning->setWordWrap(true);
+  warning->setStyleSheet("color: #b00000;");
+  warning->hide();
 
   auto* ok = new QPushButton("&OK", this);
   ok->setObjectName("OKBtn");
@@ -182,6 +216,7 @@ Tpreferences::Tpreferences(DialogHost& h, QWidget* parent) : QDialog(parent), ho
   columns->addWidget(colourBox, 0, Qt::AlignTop);
   auto* top = new QVBoxLayout(this);
   top->addLayout(columns);
+  top->addWidget(warning);
   top->addLayout(buttons);
 
   connect(simDMX, &QCheckBox::clicked, this, &Tpreferences::simDmxClick);
@@ -190,6 +225,7 @@ Tpreferences::Tpreferences(DialogHost& h, QWidget* parent) : QDialog(parent), ho
   connect(serDMX, &QCheckBox::clicked, this, &Tpreferences::serDmxClick);
   connect(ok, &QPushButton::clicked, this, &Tpreferences::okClick);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  tabInScreenOrder(this);
 }
 
 void Tpreferences::setFields(const PreferencesFields& f) {
@@ -255,6 +291,16 @@ void Tpreferences::formActivate() {
       serialDevice->setText(q(device));
     else
       serialDevice->clear();
+    // The universes as the network source uses them; stored ones out of range say so.
+    int32_t first = 0, count = 0;
+    storedUniverses(host.settings(), first, count);
+    std::string clamped;
+    const NetworkDmxRange range = networkRangeFromText(std::to_string(first), std::to_string(count),
+                                                       NetworkDmxRange{}, clamped);
+    olaFirstUniverse->setText(QString::number(range.first));
+    olaUniverseCount->setText(QString::number(range.count));
+    warning->setText(q(clamped));
+    warning->setVisible(!clamped.empty());
   });
 }
 
@@ -275,7 +321,12 @@ void Tpreferences::simDmxClick() {
 }
 
 void Tpreferences::netDmxClick() {
-  guarded(kUnit, 230, [&] { setOption(kDmxOptionNetwork, netDMX->isChecked()); });
+  guarded(kUnit, 230, [&] {
+    setOption(kDmxOptionNetwork, netDMX->isChecked());
+    for (QWidget* w : std::initializer_list<QWidget*>{olaFirstLabel, olaFirstUniverse,
+                                                      olaCountLabel, olaUniverseCount})
+      w->setEnabled(netDMX->isChecked());
+  });
 }
 
 void Tpreferences::realDmxClick() {
@@ -297,18 +348,38 @@ void Tpreferences::serDmxClick() {
 }
 
 void Tpreferences::okClick() {
+  bool clamped = false;
   const bool done = guarded(kUnit, 300, [&] {
+    SettingsStore& store = host.settings();
+    std::string said;
+    int32_t first = 0, count = 0;
+    storedUniverses(store, first, count);
+    const NetworkDmxRange range = networkRangeFromText(
+        s(olaFirstUniverse->text()), s(olaUniverseCount->text()), readNetworkDmxRange(store), said);
+    olaFirstUniverse->setText(QString::number(range.first));
+    olaUniverseCount->setText(QString::number(range.count));
+    warning->setText(q(said));
+    warning->setVisible(!said.empty());
+    // A value brought into range is shown with its warning first; the next OK takes it.
+    if (!said.empty()) {
+      clamped = true;
+      return;
+    }
+    if (range.first != first || range.count != count) {
+      store.createKey(kPreferencesKey);
+      store.writeInt(kPreferencesKey, "OlaFirstUniverse", range.first);
+      store.writeInt(kPreferencesKey, "OlaUniverseCount", range.count);
+    }
     defaultTheatreFile->setText(q(theatreFileName(s(defaultTheatreFile->text()))));
     for (QLineEdit* path : {defaultTheatrePath, extPath, fixturePath, dmxPath})
       path->setText(q(folderWithSlash(s(path->text()))));
     const std::string device = s(serialDevice->text().trimmed());
-    SettingsStore& store = host.settings();
     if (device.empty())
       store.deleteValue(kPreferencesKey, "DMXSerialDevice");
     else
       store.writeString(kPreferencesKey, "DMXSerialDevice", device);
   });
-  if (done) accept();
+  if (done && !clamped) accept();
 }
 
 Tpreferences::~Tpreferences() {

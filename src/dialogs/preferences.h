@@ -3,7 +3,9 @@
 // (setFields), shows it modally and reads it back on OK (fields). The DMX source boxes change
 // the program's DMX options at once, through the host, so Cancel does not undo them. The
 // colour boxes are the live colour settings. On OK the file name and the folders are
-// normalised, and the serial device path is stored as "DMXSerialDevice".
+// normalised, the serial device path is stored as "DMXSerialDevice" and the network universes
+// as "OlaFirstUniverse" and "OlaUniverseCount" (a value out of range is brought into range with
+// a warning, and OK keeps the dialog open once so that it is seen). Cancel changes none of it.
 #include <QDialog>
 #include <array>
 #include <string>
@@ -78,6 +80,11 @@ class Tpreferences : public QDialog {
   QSpinBox* portUpDown;
   QLabel* deviceLabel;
   QLineEdit* serialDevice;
+  QLabel* olaFirstLabel;
+  QLineEdit* olaFirstUniverse;
+  QLabel* olaCountLabel;
+  QLineEdit* olaUniverseCount;
+  QLabel* warning;
   QSpinBox* colors[21];
 };
 

@@ -19,6 +19,7 @@
 #include "model/riser.h"
 #include "model/theatre.h"
 #include "model/truss.h"
+#include "model/undo.h"
 #include "platform/settings.h"
 
 namespace lmv {
@@ -111,6 +112,9 @@ TriserProperties::TriserProperties(DialogHost& h, QWidget* parent, bool isTruss)
   dmxRow->addWidget(dmxChannel.cell);
   dmxRow->addStretch();
 
+  refusal = makeRefusalLine(this);
+  outer->addWidget(refusal);
+
   auto* buttons = new QHBoxLayout;
   outer->addLayout(buttons);
   okBtn = new QPushButton("OK", this);
@@ -152,6 +156,7 @@ TriserProperties::TriserProperties(DialogHost& h, QWidget* parent, bool isTruss)
     connect(stageDefaults, &QCheckBox::clicked, this, &TriserProperties::stageDefaultsClicked);
   }
   if (focusEnable) connect(focusEnable, &QCheckBox::clicked, this, &TriserProperties::focusClicked);
+  tabInScreenOrder(this);
   adjustSize();
 }
 
@@ -214,12 +219,58 @@ void TriserProperties::deactivate() {
 }
 
 void TriserProperties::keyPressEvent(QKeyEvent* e) {
-  // Escape presses "Advanced...", which leaves the dialog open.
+  // Escape closes the dialog and takes back the changes it previewed.
   if (e->key() == Qt::Key_Escape) {
-    advancedBtn->click();
+    guarded(unit, __LINE__, [this] {
+      if (Theatre* t = currentTheatre()) t->undo->revertTo(previewMark);
+    });
+    reject();
     return;
   }
   QDialog::keyPressEvent(e);
+}
+
+std::vector<FormRefusal> TriserProperties::refusals() const {
+  std::vector<FormRefusal> out;
+  std::string message;
+  auto check = [&](const QLineEdit* box, const char* caption, BoxRange range) {
+    if (box && box->isEnabled() &&
+        !checkBoxRange(box->text().toStdString(), caption, range, message))
+      out.push_back({box->objectName().toStdString(), message});
+  };
+  for (int a = 0; a < 3; ++a) {
+    check(pos[a].edit, "Position", kPlacementRange);
+    check(size[a].edit, "Size", kObjectSizeRange);
+    check(orient[a].edit, "Orientation", kPlacementRange);
+    check(off[a].edit, "Offset", kOffsetRange);
+  }
+  if (truss) check(origin.edit, "Origin", kOffsetRange);
+  if (dmxEnable->isChecked()) check(dmxChannel.edit, "DMX channel", kDmxChannelRange);
+  return out;
+}
+
+bool TriserProperties::settleRefused() {
+  const std::vector<FormRefusal> refused = refusals();
+  showRefusals(refusal, refused);
+  Riser* r = target();
+  if (refused.empty() || !r) return refused.empty();
+  const IVec3 p = r->worldPositionInt(), s = r->getSize(), o = r->worldOrientationInt();
+  const int pv[3] = {p.x, p.y, p.z}, sv[3] = {s.x, s.y, s.z}, ov[3] = {o.x, o.y, o.z};
+  for (const FormRefusal& f : refused) {
+    const QString name = QString::fromStdString(f.field);
+    for (int a = 0; a < 3; ++a) {
+      if (pos[a].edit->objectName() == name) showNumber(pos[a].edit, pv[a]);
+      if (size[a].edit->objectName() == name) showNumber(size[a].edit, sv[a]);
+      if (orient[a].edit->objectName() == name) showNumber(orient[a].edit, ov[a]);
+      if (off[a].edit->objectName() == name) showNumber(off[a].edit, lastOffset[a]);
+    }
+    if (Truss* t = targetTruss(); t && name == "origin") showNumber(origin.edit, t->origin);
+    if (name == "dmxChannel")
+      showAddress(r->dmxBase >= 0 ? r->dmxBase : r->objectList().findFreeDmxBase(*r));
+  }
+  if (QWidget* first = findChild<QLineEdit*>(QString::fromStdString(refused.front().field)))
+    first->setFocus();
+  return false;
 }
 
 void TriserProperties::fill() {
@@ -271,6 +322,8 @@ void TriserProperties::fill() {
     dmxEnable->setEnabled(true);
     dmxEnable->setChecked(r->dmxBase != -1);
     dmxRefresh();
+    showRefusals(refusal, {});
+    previewMark = list.undo().cursorIndex();
     loading = 0;
   });
   loading = 0;
@@ -299,6 +352,7 @@ void TriserProperties::applyDialog() {
   guarded(unit, __LINE__, [this] {
     Riser* r = target();
     if (!r) return;
+    showRefusals(refusal, refusals());
     ObjectList& list = r->objectList();
     list.undo().beginStep();
     const bool templ = isTemplate(r);
@@ -345,11 +399,12 @@ void TriserProperties::applyDialog() {
 
 void TriserProperties::okClicked() {
   applyDialog();
-  accept();
+  if (settleRefused()) accept();
 }
 
 void TriserProperties::applyClicked() {
   applyDialog();
+  if (!settleRefused()) return;
   guarded(unit, __LINE__, [this] {
     Riser* r = target();
     if (!r) return;
@@ -375,6 +430,7 @@ void TriserProperties::applyClicked() {
       host.objectsChanged();
     }
     dmxRefresh();
+    previewMark = r->objectList().undo().cursorIndex();
   });
 }
 

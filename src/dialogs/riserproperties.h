@@ -3,10 +3,14 @@
 // origin and the group focus and leaving out the stage. They edit the content's picked object,
 // a placed one or the kind's template ("Add One" then adds objects one offset apart). Every
 // key in a placement box and every use of an up-down applies the whole dialog at once, each
-// in an undo step of its own.
+// in an undo step of its own. A typed number out of its box's range is refused with a message
+// (the object keeps its value; OK and Apply put the value back into the box and keep the
+// dialog open). Escape closes the dialog and takes back what it changed since it was filled
+// or last applied ("Apply", "Add One").
 #include <QDialog>
 
 #include "dialogparts.h"
+#include "model/dialogedits.h"
 
 class QCheckBox;
 class QComboBox;
@@ -32,6 +36,9 @@ class TriserProperties : public QDialog {
   void fill();
   // Pushes the whole dialog into the object, in a new undo step.
   void applyDialog();
+  // Boxes whose typed number was refused show the object's value again; false when there
+  // were any (the message stays).
+  bool settleRefused();
   // The dialog lost the focus: its position is remembered and the panes redraw.
   void deactivate();
 
@@ -52,6 +59,7 @@ class TriserProperties : public QDialog {
   int readAddress(const Riser& r) const;
   void showAddress(int address);
   void dmxRefresh();
+  std::vector<FormRefusal> refusals() const;
 
   void okClicked();
   void applyClicked();
@@ -80,6 +88,8 @@ class TriserProperties : public QDialog {
   QPushButton* apply;
   QPushButton* deleteBtn;
   QPushButton* advancedBtn;
+  QLabel* refusal;
+  int previewMark = -1;  // the undo history's cursor when the dialog was filled or applied
 };
 
 class TtrussProperties : public TriserProperties {

@@ -1,4 +1,5 @@
 #include "dialogs/serialcomm.h"
+#include "dialogs/dialogparts.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -106,6 +107,7 @@ TserialComm::TserialComm(DialogHost& h, QWidget* parent,
   connect(receiveHex, &QRadioButton::clicked, this, &TserialComm::receiveModeClick);
   connect(timer, &QTimer::timeout, this, &TserialComm::pollTimerTick);
   refreshPorts();
+  tabInScreenOrder(this);
 }
 
 void TserialComm::refreshPorts() {

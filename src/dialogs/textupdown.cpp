@@ -1,6 +1,8 @@
 #include "dialogs/textupdown.h"
 
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 
 #include <algorithm>
 
@@ -28,6 +30,21 @@ int TextUpDown::current() const {
   const int v = t.trimmed().toInt(&ok);
   if (ok) last = v;
   return last;
+}
+
+QSize TextUpDown::sizeHint() const {
+  ensurePolished();
+  QString text = widest;
+  for (int end : {low, high})
+    if (QString::number(end).size() > text.size()) text = QString::number(end);
+  // As the spin boxes measure their text: the characters, a blank and room for the cursor.
+  const int h = lineEdit()->sizeHint().height();
+  const int w = fontMetrics().horizontalAdvance(text + u' ') + 2;
+  QStyleOptionSpinBox option;
+  initStyleOption(&option);
+  const QSize content(w + lineEdit()->textMargins().left() + lineEdit()->textMargins().right() + 4,
+                      h);
+  return style()->sizeFromContents(QStyle::CT_SpinBox, &option, content, this);
 }
 
 void TextUpDown::stepBy(int steps) {

@@ -21,6 +21,14 @@ class TextUpDown : public QAbstractSpinBox {
     high = maximum;
   }
 
+  // Wide enough for the longer of the range's ends, or for this text (a real number's box).
+  void setWidestText(const QString& text) {
+    widest = text;
+    updateGeometry();
+  }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
   void stepBy(int steps) override;
   QValidator::State validate(QString&, int&) const override { return QValidator::Acceptable; }
 
@@ -34,6 +42,7 @@ class TextUpDown : public QAbstractSpinBox {
   int current() const;
   int low, high;
   mutable int last = 0;
+  QString widest;
 };
 
 // Cuts every connection from the dialog's descendants to the dialog (before it goes away).

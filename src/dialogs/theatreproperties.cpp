@@ -1,6 +1,7 @@
 #include "theatreproperties.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -72,6 +73,9 @@ TtheatreProperties::TtheatreProperties(DialogHost& h, QWidget* parent)
   hiddenBox->hide();
   outer->addWidget(hiddenBox);
 
+  refusal = makeRefusalLine(this);
+  outer->addWidget(refusal);
+
   auto* buttons = new QHBoxLayout;
   outer->addLayout(buttons);
   okBtn = new QPushButton("OK", this);
@@ -85,15 +89,14 @@ TtheatreProperties::TtheatreProperties(DialogHost& h, QWidget* parent)
   cancelBtn->setAutoDefault(false);
   for (QPushButton* b : {okBtn, applyBtn, cancelBtn}) buttons->addWidget(b);
   connect(okBtn, &QPushButton::clicked, this, [this] {
-    applyDialog();
-    accept();
+    if (applyDialog()) accept();
   });
-  connect(applyBtn, &QPushButton::clicked, this, &TtheatreProperties::applyDialog);
-  // Cancel applies too: what was typed in the boxes is taken either way.
+  connect(applyBtn, &QPushButton::clicked, this, [this] { applyDialog(); });
   connect(cancelBtn, &QPushButton::clicked, this, [this] {
-    applyDialog();
+    restore();
     reject();
   });
+  tabInScreenOrder(this);
   adjustSize();
 }
 
@@ -119,6 +122,11 @@ void TtheatreProperties::deactivate() {
   markPaneViewsChanged();
 }
 
+void TtheatreProperties::closeEvent(QCloseEvent* e) {
+  if (e->spontaneous()) restore();
+  QDialog::closeEvent(e);
+}
+
 void TtheatreProperties::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape) {
     cancelBtn->click();
@@ -140,19 +148,44 @@ void TtheatreProperties::fill() {
     cones->setChecked(s.cones != 0);
     for (int f = 0; f < 5; ++f)
       for (int c = 0; c < 3; ++c) showNumber(colour[f][c].edit, s.faceRgb[f][c]);
+    filled = s;
+    applied = false;
+    showRefusals(refusal, {});
   });
   loading = 0;
 }
 
-void TtheatreProperties::applyDialog() {
-  if (loading) return;
+void TtheatreProperties::restore() {
+  if (loading || !applied) return;
   guarded(kUnit, __LINE__, [this] {
+    if (Theatre* t = currentTheatre()) applyTheatreSettings(*t, filled);
+    applied = false;
+  });
+}
+
+bool TtheatreProperties::applyDialog() {
+  if (loading) return true;
+  bool accepted = true;
+  guarded(kUnit, __LINE__, [&] {
     Theatre* t = currentTheatre();
     if (!t) return;
     TheatreSettings s = readTheatreSettings(*t);
-    for (int a = 0; a < 3; ++a) s.size[a] = readBox(sizeBox[a].edit, s.size[a], 1, kLimit);
-    // Any number outside 0..100 is full smoke; text that is none keeps the level.
-    s.smoke = readBox(smoke, s.smoke);
+    const std::string sizes[3] = {sizeBox[0].edit->text().toStdString(),
+                                  sizeBox[1].edit->text().toStdString(),
+                                  sizeBox[2].edit->text().toStdString()};
+    const std::vector<FormRefusal> refused = theatreRefusals(sizes, smoke->text().toStdString());
+    accepted = !showRefusals(refusal, refused);
+    // A refused box shows the theatre's own value again, which is what is applied.
+    for (const FormRefusal& r : refused) {
+      for (int a = 0; a < 3; ++a)
+        if (r.field == sizeBox[a].edit->objectName().toStdString())
+          showNumber(sizeBox[a].edit, s.size[a]);
+      if (r.field == "theatreSmoke") showNumber(smoke, s.smoke);
+    }
+    for (int a = 0; a < 3; ++a)
+      s.size[a] =
+          readBox(sizeBox[a].edit, s.size[a], kTheatreSizeRange.low, kTheatreSizeRange.high);
+    s.smoke = readBox(smoke, s.smoke, kSmokeRange.low, kSmokeRange.high);
     s.gridFrequency = readBox(grid.edit, s.gridFrequency, -kLimit, kLimit);
     s.spots = spots->isChecked();
     s.cones = cones->isChecked();
@@ -160,7 +193,9 @@ void TtheatreProperties::applyDialog() {
       for (int c = 0; c < 3; ++c)
         s.faceRgb[f][c] = readBox(colour[f][c].edit, s.faceRgb[f][c], 0, 255);
     applyTheatreSettings(*t, s);
+    applied = true;
   });
+  return accepted;
 }
 
 }  // namespace lmv

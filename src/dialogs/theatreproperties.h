@@ -1,12 +1,16 @@
 #pragma once
 // The theatre dialog: box size, smoke, the spot and cone switches, and (hidden, so that they
 // only travel through) the grid frequency and the colours of five walls. Nothing is applied
-// before "Apply", "OK" or "Cancel", and all three apply; the changes join the open undo step.
+// before "Apply" or "OK"; "Cancel" (and Escape) puts back what the theatre had when the dialog
+// was filled. A size or smoke out of range is refused with a message and OK keeps the dialog
+// open.
 #include <QDialog>
 
 #include "dialogparts.h"
+#include "model/dialogedits.h"
 
 class QCheckBox;
+class QLabel;
 class QPushButton;
 
 namespace lmv {
@@ -21,7 +25,10 @@ class TtheatreProperties : public QDialog {
   int loading = 0;
 
   void fill();
-  void applyDialog();
+  // False when a typed value was refused: its box shows the theatre's value again.
+  bool applyDialog();
+  // Puts back the settings the dialog was filled with, when an Apply changed them.
+  void restore();
   void deactivate();
 
  protected:
@@ -30,6 +37,8 @@ class TtheatreProperties : public QDialog {
   // Closing deactivates the window too.
   void hideEvent(QHideEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  // The title bar's close button counts as Cancel.
+  void closeEvent(QCloseEvent* e) override;
 
  private:
   DialogHost& host;
@@ -42,6 +51,9 @@ class TtheatreProperties : public QDialog {
   QPushButton* okBtn;
   QPushButton* applyBtn;
   QPushButton* cancelBtn;
+  QLabel* refusal;
+  TheatreSettings filled;  // what Cancel puts back
+  bool applied = false;    // an Apply changed the theatre since the fill
 };
 
 }  // namespace lmv

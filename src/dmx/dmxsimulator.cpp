@@ -159,18 +159,56 @@ void DmxSimulator::startNetworkSource(const NetworkDmxRange& range) {
   }
 }
 
+namespace {
+
+bool linkHas(const DmxSerial* link, const SerialSettings& s) {
+  return link && link->portName() == s.portName && link->baudRate() == s.baud &&
+         link->timeout() == s.timeout;
+}
+
+}  // namespace
+
 void DmxSimulator::openSerialLink(const SerialSettings& s) {
   try {
-    if (serial) {
+    if (linkHas(serial.get(), s)) {
       serial->openPort();
       return;
     }
+    // The old link closes its port before the new one opens the device now set.
+    serial.reset();
     std::unique_ptr<SerialPort> port =
         platform.newSerialPort ? platform.newSerialPort() : std::make_unique<TermiosSerialPort>();
     serial =
         std::make_unique<DmxSerial>(s.portName, s.baud, s.timeout, std::move(port), platform.clock);
   } catch (const std::exception& e) {
     reportException(__LINE__, e.what());
+  }
+}
+
+void DmxSimulator::settingsChanged() {
+  if (!platform.settings) return;
+  if (dmxSource == DmxRs232 && serial) {
+    const SerialSettings now = readSerialSettings(*platform.settings);
+    if (!linkHas(serial.get(), now)) openSerialLink(now);
+  }
+  if (dmxSource == DmxNetwork) {
+    const NetworkDmxRange now = readNetworkDmxRange(*platform.settings);
+    if (!(now == networkUniverses)) startNetworkSource(now);
+  }
+}
+
+bool sourceOffered(int source, int options) {
+  switch (source) {
+    case DmxSimulate:
+      return options & 1;
+    case DmxCard:
+      return options & 2;
+    case DmxRs232:
+      return options & 4;
+    case DmxNetwork:
+      return options & kDmxOptionNetwork;
+    default:
+      return true;
   }
 }
 

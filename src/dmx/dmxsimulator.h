@@ -41,6 +41,9 @@ enum DmxSourceNumber : int {
   DmxFile = 8,
   DmxNetwork = 16,  // olad: Art-Net, sACN, USB interfaces
 };
+// Whether the DMX options (1 tester, 2 card, 4 serial link, 8 network) offer the source; off
+// and the shared block are always offered.
+bool sourceOffered(int source, int options);
 // The DMX menu item's caption for a source ("&DMX=RS232(F5)"); "" for an unknown number.
 const char* dmxSourceCaption(int source);
 
@@ -113,8 +116,13 @@ class DmxSimulator {
   bool cardStarted() const { return cardIsStarted; }
   TDMXCard* card() const { return cardObject.get(); }
 
-  // The serial link: created with these settings, or its port reopened when it exists.
+  // The serial link: created with these settings, or its port reopened when it exists with
+  // the same ones; a link with other settings (a device changed in the preferences) is
+  // replaced by one on the device now set.
   void openSerialLink(const SerialSettings& settings);
+  // The preferences were applied: the selected serial link or network source follows the
+  // device and universes the store names now (nothing happens when they did not change).
+  void settingsChanged();
   DmxSerial* serialLink() const { return serial.get(); }
   SharedBlockReader* sharedBlock() const { return block.get(); }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "base/runlog.h"
@@ -34,6 +36,34 @@ NetworkDmxRange readNetworkDmxRange(const SettingsStore& store) {
   if (range.count != count)
     logWarning("OlaUniverseCount %d is out of range 1 to %d; %d is used", count,
                kNetworkMaxUniverses, range.count);
+  return range;
+}
+
+NetworkDmxRange networkRangeFromText(const std::string& first, const std::string& count,
+                                     const NetworkDmxRange& present, std::string& warning) {
+  warning.clear();
+  long long typed[2] = {present.first, present.count};
+  const std::string* texts[2] = {&first, &count};
+  for (int i = 0; i < 2; ++i) {
+    const char* s = texts[i]->c_str();
+    char* end = nullptr;
+    const long long v = std::strtoll(s, &end, 10);
+    if (end != s) typed[i] = v;
+  }
+  const NetworkDmxRange range = clampNetworkDmxRange(typed[0], typed[1]);
+  const char* names[2] = {"First universe", "Universe count"};
+  const int used[2] = {range.first, range.count};
+  // The bounds as the settings reader brings values into range.
+  const NetworkDmxRange lowest = clampNetworkDmxRange(LLONG_MIN, LLONG_MIN);
+  const NetworkDmxRange highest = clampNetworkDmxRange(LLONG_MAX, LLONG_MAX);
+  const int low[2] = {lowest.first, lowest.count}, high[2] = {highest.first, highest.count};
+  for (int i = 0; i < 2; ++i) {
+    if (typed[i] == used[i]) continue;
+    char line[200];
+    snprintf(line, sizeof line, "%s %lld is out of range (%d to %d): %d is used", names[i],
+             typed[i], low[i], high[i], used[i]);
+    warning += warning.empty() ? line : std::string("\n") + line;
+  }
   return range;
 }
 

@@ -35,6 +35,12 @@ struct NetworkDmxRange {
 NetworkDmxRange readNetworkDmxRange(const SettingsStore& store);
 NetworkDmxRange clampNetworkDmxRange(long long first, long long count);
 
+// The universes typed into the preferences: numbers brought into range as the settings reader
+// does; text that holds no number keeps `present`. `warning` names each value that was brought
+// into range ("" when none was).
+NetworkDmxRange networkRangeFromText(const std::string& first, const std::string& count,
+                                     const NetworkDmxRange& present, std::string& warning);
+
 // The text after "ola" in a source option: "", ":FIRST" or ":FIRST,COUNT"; what it does not
 // give keeps its value in `range`. False (with a message for the user, `range` untouched) for
 // anything else; numbers out of range are errors here, not clamped, because a typed command

@@ -1,13 +1,17 @@
 #include "geometry/lightedit.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "fixtures/fixtureentry.h"
 #include "fixtures/fixturelist.h"
+#include "fixtures/gobolist.h"
 #include "geometry/beam.h"
 #include "geometry/light.h"
 #include "geometry/mhlight.h"
@@ -186,7 +190,134 @@ void fillLightForm(const Light& light, LightForm& form) {
   form.dmxAuto = light.dmxBase == -2;
 }
 
-void applyLightForm(Light& light, const LightForm& form, SettingsStore* store) {
+std::string* lightFormText(LightForm& form, std::string_view field) {
+  static const char* const axes = "XYZ";
+  struct Row {
+    const char* stem;
+    std::array<std::string, 3> LightForm::*texts;
+  };
+  const Row rows[] = {{"pos", &LightForm::pos},
+                      {"size", &LightForm::size},
+                      {"orient", &LightForm::orient},
+                      {"off", &LightForm::offsets}};
+  for (const Row& r : rows)
+    for (int a = 0; a < 3; ++a)
+      if (field == std::string(r.stem) + axes[a]) return &(form.*r.texts)[size_t(a)];
+  struct Single {
+    const char* name;
+    std::string LightForm::*text;
+  };
+  const Single singles[] = {{"coneAngle", &LightForm::coneAngle},
+                            {"pan", &LightForm::pan},
+                            {"tilt", &LightForm::tilt},
+                            {"fixtureHandle", &LightForm::fixtureHandle},
+                            {"red", &LightForm::red},
+                            {"green", &LightForm::green},
+                            {"blue", &LightForm::blue},
+                            {"goboNumber", &LightForm::goboNumber},
+                            {"goboOrient", &LightForm::goboOrient},
+                            {"dmxLine", &LightForm::dmxLine},
+                            {"dmxChannel", &LightForm::dmxChannel},
+                            {"dimmerLine", &LightForm::dimmerLine},
+                            {"dimmerChannel", &LightForm::dimmerChannel}};
+  for (const Single& f : singles)
+    if (field == f.name) return &(form.*f.text);
+  return nullptr;
+}
+
+int lightDmxLines(const Light& light) {
+  return std::max(light.objectList().dmxBufferSize() / 512, 12);
+}
+
+std::vector<FormRefusal> lightFormRefusals(const Light& light, const LightForm& form) {
+  std::vector<FormRefusal> out;
+  LightForm texts = form;
+  // What the light holds already was not typed (a handle above 255 read from a file stays).
+  LightForm present;
+  fillLightForm(light, present);
+  fillGoboTab(light, form.goboTab, present);
+  std::string message;
+  auto check = [&](const std::string& field, const char* caption, BoxRange range,
+                   bool placementBox = false) {
+    std::string text = *lightFormText(texts, field);
+    if (text == *lightFormText(present, field)) return;
+    // The placement boxes read with their "," taken out.
+    if (placementBox) text.erase(std::remove(text.begin(), text.end(), ','), text.end());
+    if (!checkBoxRange(text, caption, range, message)) out.push_back({field, message});
+  };
+  const char* axes[3] = {"X", "Y", "Z"};
+  const BoxRange placement{-32767, 32767};
+  for (int a = 0; a < 3; ++a) {
+    check(std::string("pos") + axes[a], "Position", placement, true);
+    check(std::string("size") + axes[a], "Size", placement, true);
+    check(std::string("orient") + axes[a], "Orientation", placement, true);
+    // The offsets count for a template only (the other lights' boxes are disabled).
+    if (isTemplateLight(light)) check(std::string("off") + axes[a], "Offset", kOffsetRange);
+  }
+  check("fixtureHandle", "Fixture handle", {-1, 255});
+  check("pan", "Pan", {-10000, 10000});
+  check("tilt", "Tilt", {-10000, 10000});
+  check("coneAngle", "Cone angle", {0, 255});
+  check("red", "Red", {0, 255});
+  check("green", "Green", {0, 255});
+  check("blue", "Blue", {0, 255});
+  const GoboList* gobos = light.objectList().gobos;
+  const int goboCount = gobos ? gobos->count() : 1;
+  check("goboNumber", "Gobo number", {0, goboCount > 0 ? goboCount - 1 : 0});
+  check("goboOrient", "Gobo orientation", {-10000, 10000});
+  const int lines = lightDmxLines(light);
+  const std::string last = dmxLineText(lines - 1);
+  auto checkLine = [&](const char* field, const std::string& text, bool used) {
+    const bool blank = text.find_first_not_of(" \t") == std::string::npos;
+    if (!used || blank) return;
+    const int index = dmxLineIndex(text);
+    if (index >= 0 && index < lines) return;
+    char line[300];
+    snprintf(line, sizeof line, "DMX line must be A to L or a number from 1 to %d: %.40s refused",
+             lines, text.c_str());
+    out.push_back({field, line});
+  };
+  checkLine("dmxLine", form.dmxLine, form.dmxEnable);
+  check("dmxChannel", "DMX channel", kDmxChannelRange);
+  checkLine("dimmerLine", form.dimmerLine, form.dmxEnable && form.dimmerEnabled);
+  if (form.dimmerEnabled) check("dimmerChannel", "Dimmer channel", kDmxChannelRange);
+  return out;
+}
+
+namespace {
+
+// The form with every refused box holding what the light has now.
+LightForm withoutRefused(const Light& light, const LightForm& form) {
+  const std::vector<FormRefusal> refused = lightFormRefusals(light, form);
+  if (refused.empty()) return form;
+  LightForm present;
+  fillLightForm(light, present);
+  fillGoboTab(light, form.goboTab, present);
+  present.offsets = {"", "", ""};  // not stored: an unreadable offset is not written
+  // An unreadable line or channel keeps the patch and the dimmer as they are.
+  present.dmxLine = present.dmxChannel = present.dimmerLine = present.dimmerChannel = "";
+  LightForm out = form;
+  for (const FormRefusal& r : refused)
+    if (std::string* typed = lightFormText(out, r.field)) *typed = *lightFormText(present, r.field);
+  return out;
+}
+
+// A decimal real ("13.0588"); false for text that starts with none.
+bool scanReal(const std::string& text, double& out) {
+  const size_t i = text.find_first_not_of(" \t");
+  if (i == std::string::npos || !strchr("+-.0123456789", text[i])) return false;
+  const char* s = text.c_str() + i;
+  char* end = nullptr;
+  const double v = strtod(s, &end);
+  if (end == s || !std::isfinite(v)) return false;
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+void applyLightForm(Light& light, const LightForm& typed, SettingsStore* store) {
+  const LightForm form = withoutRefused(light, typed);
   const bool templ = isTemplateLight(light);
   light.setWorldPosition(readPlacementNumber(form.pos[0]), readPlacementNumber(form.pos[1]),
                          readPlacementNumber(form.pos[2]));
@@ -198,23 +329,26 @@ void applyLightForm(Light& light, const LightForm& form, SettingsStore* store) {
 
   int v = 0;
   Beam& beam = *light.beam;
-  if (scanDecimal(form.coneAngle, v)) beam.setConeAngle(v);
+  // The box shows the angle as a real: reading it back must not cut it to whole degrees.
+  double cone = 0;
+  if (scanReal(form.coneAngle, cone) && cone >= 0 && cone <= 255) beam.setConeAngle(cone);
   if (scanDecimal(form.goboNumber, v)) beam.setGoboIndex(form.goboTab, v);
   if (scanDecimal(form.pan, v)) light.setPan(v);
   if (scanDecimal(form.tilt, v)) light.setTilt(v);
   if (scanDecimal(form.goboOrient, v)) beam.setGoboOrientation(form.goboTab, v);
-  if (scanDecimal(form.fixtureHandle, v)) light.fixtureHandle = v;
-  light.locked = form.lockDevice ? 1 : 0;
+  // Recorded like the values, so that an undo (or a cancelled preview) puts them back.
+  if (scanDecimal(form.fixtureHandle, v)) setFixtureHandle(light, v);
+  setLocked(light, form.lockDevice ? 1 : 0);
 
   int address = 0;
   const bool haveAddress = readDmxAddress(form.dmxLine, form.dmxChannel, address);
   if (templ) {
     if (!form.dmxEnable)
-      light.dmxBase = -1;
+      setTemplateDmxBase(light, -1);
     else if (form.dmxAuto)
-      light.dmxBase = -2;
+      setTemplateDmxBase(light, -2);
     else if (haveAddress)
-      light.dmxBase = address;
+      setTemplateDmxBase(light, address);
     static const char* const names[3] = {"DefaultLightDistanceX", "DefaultLightDistanceY",
                                          "DefaultLightDistanceZ"};
     if (store) {
@@ -223,9 +357,9 @@ void applyLightForm(Light& light, const LightForm& form, SettingsStore* store) {
         if (scanDecimal(form.offsets[size_t(i)], v)) store->writeInt(kPreferencesKey, names[i], v);
     }
   } else if (!form.dmxEnable) {
-    light.disablePatch();
+    patchObject(light, -1);
   } else if (haveAddress) {
-    light.setPatch(address);
+    patchObject(light, address);
   }
 
   Color& colour = *beam.colour;
@@ -255,14 +389,14 @@ DmxRefresh refreshLightDmx(Light& light, bool enable, bool autoAddress, bool pat
       }
     }
     if (autoAddress) {
-      if (change) light.disablePatch();
+      if (change) patchObject(light, -1);
       r.address = list.findFreeDmxBase(light);
     } else {
       r.address = templ || light.dmxBase < 0 ? list.findFreeDmxBase(light) : light.dmxBase;
     }
-    if (change) light.setPatch(r.address);
+    if (change) patchObject(light, r.address);
   } else {
-    if (change) light.disablePatch();
+    if (change) patchObject(light, -1);
     r.address = list.findFreeDmxBase(light);
   }
   return r;

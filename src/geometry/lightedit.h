@@ -8,7 +8,10 @@
 // caller opens the undo step.
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "model/dialogedits.h"
 
 namespace lmv {
 
@@ -97,6 +100,18 @@ struct LightForm {
 void fillLightForm(const Light& light, LightForm& form);
 // The gobo boxes for a tab.
 void fillGoboTab(const Light& light, int tab, LightForm& form);
+
+// The box of a form by its control name ("fixtureHandle", "posX", "offZ", "dmxLine" ...); null
+// for a name the form has no text for.
+std::string* lightFormText(LightForm& form, std::string_view field);
+// The DMX lines a light may be patched on: the theatre's DMX buffer, and never fewer than the
+// twelve lines the dialog offers ("A" to "L").
+int lightDmxLines(const Light& light);
+// Typed values the light cannot take: a number outside its up-down's range (the handle may
+// also be -1, none; the gobo number stays below the gobo count), a DMX line that is no line or
+// lies beyond lightDmxLines. Text that holds no number is no refusal (the light keeps what it
+// has, as before). Apply keeps the light's present value for every refused box.
+std::vector<FormRefusal> lightFormRefusals(const Light& light, const LightForm& form);
 
 // Apply after the personality was bound: placement, beam, handle, lock, the patch (a
 // template's DMX base, else setPatch / disablePatch), the offsets into the store (templates),

@@ -99,7 +99,13 @@ void setLocked(ObjectEntry& object, int locked) {
   recordInt(object.objectList(), object.locked, old);
 }
 
-void setTemplateDmxBase(Riser& templ, int base) {
+void setFixtureHandle(ObjectEntry& object, int handle) {
+  const int old = object.fixtureHandle;
+  object.fixtureHandle = handle;
+  recordInt(object.objectList(), object.fixtureHandle, old);
+}
+
+void setTemplateDmxBase(ObjectEntry& templ, int base) {
   const int old = templ.dmxBase;
   templ.dmxBase = base;
   recordInt(templ.objectList(), templ.dmxBase, old);
@@ -138,6 +144,28 @@ bool scanDigits(const std::string& text, int& out) {
   return scanInt(kept, out);
 }
 
+bool checkBoxRange(const std::string& text, const char* caption, BoxRange range,
+                   std::string& message) {
+  int v = 0;
+  if (scanInt(text, v)) {
+    if (v >= range.low && v <= range.high) return true;
+  } else {
+    // No number at all keeps the present value; a number too long for an int is out of range.
+    size_t i = text.find_first_not_of(" \t");
+    if (i != std::string::npos && (text[i] == '-' || text[i] == '+')) ++i;
+    if (i >= text.size() || text[i] < '0' || text[i] > '9') return true;
+  }
+  message = rangeRefusal(caption, range, text);
+  return false;
+}
+
+std::string rangeRefusal(const char* caption, BoxRange range, const std::string& text) {
+  char line[400];
+  snprintf(line, sizeof line, "%s must be from %d to %d: %.40s refused", caption, range.low,
+           range.high, text.c_str());
+  return line;
+}
+
 TheatreSettings readTheatreSettings(const Theatre& theatre) {
   TheatreSettings s;
   theatre.walls->getSize(s.size);
@@ -148,6 +176,19 @@ TheatreSettings readTheatreSettings(const Theatre& theatre) {
   for (int face = 0; face < 5; ++face)
     theatre.walls->backColor[size_t(face)]->effectiveRgb(s.faceRgb[face]);
   return s;
+}
+
+std::vector<FormRefusal> theatreRefusals(const std::string (&size)[3], const std::string& smoke) {
+  std::vector<FormRefusal> out;
+  const char* names[3] = {"theatreSizeX", "theatreSizeY", "theatreSizeZ"};
+  const char* captions[3] = {"Width", "Height", "Depth"};
+  std::string message;
+  for (int a = 0; a < 3; ++a)
+    if (!checkBoxRange(size[a], captions[a], kTheatreSizeRange, message))
+      out.push_back({names[a], message});
+  if (!checkBoxRange(smoke, "Smoke", kSmokeRange, message))
+    out.push_back({"theatreSmoke", message});
+  return out;
 }
 
 void applyTheatreSettings(Theatre& theatre, const TheatreSettings& s) {

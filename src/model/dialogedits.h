@@ -40,8 +40,10 @@ int trussOriginShift(int oldOrigin, int newOrigin, int length);
 // change ('v'), so that an undo puts them back together with the values that went with them.
 void setTrussOrigin(Truss& truss, int origin);
 void setLocked(ObjectEntry& object, int locked);
-// A template's patch is only its base: -1 none, else where new objects start looking.
-void setTemplateDmxBase(Riser& templ, int base);
+void setFixtureHandle(ObjectEntry& object, int handle);
+// A template's patch is only its base: -1 none, -2 automatic (lights), else where new objects
+// start looking.
+void setTemplateDmxBase(ObjectEntry& templ, int base);
 // setPatch(base), or disablePatch() for a negative base, with the DMX base recorded.
 void patchObject(ObjectEntry& object, int base);
 void setStage(ObjectList& list, Riser* riser);
@@ -51,6 +53,31 @@ void setStage(ObjectList& list, Riser* riser);
 bool scanInt(const std::string& text, int& out);
 // Only the digits and '-' of the text, in their order, read as scanInt ("1,000" is 1000).
 bool scanDigits(const std::string& text, int& out);
+
+// A typed number outside the range its box allows is refused: the value keeps what it had and
+// the dialog shows the message ("Smoke must be from 0 to 100: 500 refused"). Text that holds no
+// number is no refusal (the box keeps the present value, as before).
+struct BoxRange {
+  int low;
+  int high;
+};
+bool checkBoxRange(const std::string& text, const char* caption, BoxRange range,
+                   std::string& message);
+std::string rangeRefusal(const char* caption, BoxRange range, const std::string& text);
+
+// A refused box: the box's control name and the message for the user.
+struct FormRefusal {
+  std::string field;
+  std::string message;
+};
+
+// The ranges of the riser, truss and theatre dialogs' boxes.
+inline constexpr BoxRange kPlacementRange{-1000000, 1000000};  // position, orientation
+inline constexpr BoxRange kObjectSizeRange{0, 1000000};
+inline constexpr BoxRange kOffsetRange{-10000, 10000};  // offsets, the truss origin
+inline constexpr BoxRange kDmxChannelRange{1, 512};
+inline constexpr BoxRange kTheatreSizeRange{1, 1000000};
+inline constexpr BoxRange kSmokeRange{0, 100};
 
 // The theatre dialog's view of the theatre: box, smoke, grid, switches and the effective
 // colours of the faces left, right, floor, ceiling and back.
@@ -63,6 +90,9 @@ struct TheatreSettings {
   int faceRgb[5][3] = {};
 };
 TheatreSettings readTheatreSettings(const Theatre& theatre);
+// The theatre dialog's typed sizes (x, y, z: width, height, depth) and smoke that are out of
+// range, named by their boxes ("theatreSizeX" ... "theatreSmoke").
+std::vector<FormRefusal> theatreRefusals(const std::string (&size)[3], const std::string& smoke);
 // Smoke outside 0..100 becomes 100; a box edge below 1 keeps the present one. The views
 // follow the box whenever the size is set.
 void applyTheatreSettings(Theatre& theatre, const TheatreSettings& settings);

@@ -67,6 +67,20 @@ void Undo::dropRedo() {
   if (host) host->recomputeDmxAddress();
 }
 
+void Undo::revertTo(int mark) {
+  if (mark < -1) mark = -1;
+  if (cursor <= mark) return;
+  ++busy;
+  while (cursor > mark) {
+    actions[size_t(cursor)]->undo();
+    --cursor;
+  }
+  --busy;
+  dropRedo();
+  nextStartsStep = 1;
+  if (host) host->markChanged();
+}
+
 void Undo::append(std::unique_ptr<EditAction> action) {
   action->stepStart = nextStartsStep;
   nextStartsStep = 0;

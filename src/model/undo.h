@@ -63,6 +63,10 @@ class Undo : public AllocCounter {
   int undoStep();
   int redoStep();
   void dropRedo();
+  // Takes back every action recorded after `mark` (an earlier cursorIndex()) and forgets them,
+  // so that a cancelled preview leaves nothing to redo; with nothing recorded since, nothing
+  // changes (what could be redone stays).
+  void revertTo(int mark);
 
   int actionCount() const { return int(actions.size()); }
   const EditAction* action(int i) const { return actions[size_t(i)].get(); }

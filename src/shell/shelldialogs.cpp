@@ -245,9 +245,19 @@ void ShellDialogs::showObjectSelection(char mode) {
 void ShellDialogs::showPatchEditor(ObjectEntry* object) {
   if (!patchForm) return;
   patchWasOpen = false;
+  showPatchFree(object);
+}
+
+void ShellDialogs::showPatchFree(ObjectEntry* object) {
   if (!patchForm->isVisible()) {
+    // A free window over the dialog that runs modally: its transient, so that both take
+    // input; on the main window when no dialog runs.
     QWidget* modal = QApplication::activeModalWidget();
-    patchForm->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+    if (modal && modal != patchForm)
+      patchForm->setParent(modal, patchForm->windowFlags());
+    else
+      homePatchEditor();
+    patchForm->setWindowModality(Qt::NonModal);
   }
   patchEditor()->showFor(object);
   patchForm->raise();
@@ -256,17 +266,25 @@ void ShellDialogs::showPatchEditor(ObjectEntry* object) {
 void ShellDialogs::closePatchEditor() {
   if (!patchForm || !patchForm->isVisible()) return;
   patchForm->hide();
+  homePatchEditor();
   patchWasOpen = true;
+}
+
+void ShellDialogs::homePatchEditor() {
+  if (patchForm && patchForm->parentWidget() != &main)
+    patchForm->setParent(&main, patchForm->windowFlags());
 }
 
 void ShellDialogs::reopenPatchEditor() {
   if (!patchWasOpen || !patchForm) return;
   patchWasOpen = false;
   // Called while a dialog is being shown: the editor follows once that dialog is up, so that
-  // it opens over it.
+  // it opens over it, on the dialog's object.
   QPointer<QDialog> editor = patchForm;
-  QTimer::singleShot(0, patchForm, [editor] {
-    if (editor && !editor->isVisible()) showOver(*editor);
+  QTimer::singleShot(0, patchForm, [this, editor] {
+    if (!editor || editor->isVisible()) return;
+    Theatre* t = theTheatre();
+    showPatchFree(t && t->content ? t->content->edit->picked() : nullptr);
   });
 }
 
@@ -317,9 +335,10 @@ void ShellDialogs::fillPreferences(const PreferencesForm& form, int options) {
 
 void ShellDialogs::readPreferences(PreferencesForm& form, bool accepted) const {
   if (!prefsForm) return;
+  // Cancel keeps everything, the colours too.
+  if (!accepted) return;
   const PreferencesFields f = preferences()->fields();
   for (size_t i = 0; i < form.colors.size(); ++i) form.colors[i] = f.colors[i];
-  if (!accepted) return;
   form.defaultTheatreFile = f.defaultTheatreFile;
   form.defaultTheatrePath = f.defaultTheatrePath;
   form.extPath = f.extPath;

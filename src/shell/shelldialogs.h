@@ -70,8 +70,8 @@ class ShellDialogs : public DialogHost {
   // The group window, if open, shows its members again.
   void refreshGroup();
 
-  // The Preferences command: the dialog filled from the form, and read back into it. The
-  // colour boxes are the live colours, so they come back whether or not OK was pressed.
+  // The Preferences command: the dialog filled from the form, and read back into it on OK;
+  // Cancel leaves the form (the colours too) as it was.
   void fillPreferences(const PreferencesForm& form, int dmxOptions);
   void readPreferences(PreferencesForm& form, bool accepted) const;
   // Start-up: the DMX source boxes, and the stored offsets into the property dialogs.
@@ -98,6 +98,10 @@ class ShellDialogs : public DialogHost {
   // light and group dialogs that show another object; returns the dialog for its kind.
   QDialog* prepare(ObjectEntry& object);
   int runModal(QDialog& dialog);
+  // The patch editor on the object, as a free window over whatever dialog runs.
+  void showPatchFree(ObjectEntry* object);
+  // The patch editor back on the main window (it rides on a modal dialog while it is over it).
+  void homePatchEditor();
 
   TlmvRun& main;
   bool patchWasOpen = false;

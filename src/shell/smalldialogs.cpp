@@ -7,6 +7,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <initializer_list>
 #include <utility>
@@ -74,16 +76,26 @@ TsaveViewDialog::TsaveViewDialog(QWidget* parent) : QDialog(parent) {
   auto* group = new QGroupBox("Save As View", this);
   group->setObjectName("saveAsView");
   auto* grid = new QGridLayout(group);
-  auto* radios = new QVBoxLayout;
-  for (int i = 0; i < 6; ++i) {
-    slotButtons[i] = new QRadioButton(group);
-    slotButtons[i]->setObjectName(QString("saveView%1").arg(i + 1));
-    radios->addWidget(slotButtons[i]);
-  }
-  grid->addLayout(radios, 0, 0);
   viewName = new QPlainTextEdit(group);
   viewName->setObjectName("viewName");
   viewName->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // Each radio button stands on its name's line: one line of the box high, starting where the
+  // box's first line starts.
+  const int line = viewName->fontMetrics().lineSpacing();
+  const int top = viewName->frameWidth() + int(viewName->document()->documentMargin());
+  auto* radios = new QVBoxLayout;
+  radios->setSpacing(0);
+  radios->setContentsMargins(0, top, 0, 0);
+  for (int i = 0; i < 6; ++i) {
+    slotButtons[i] = new QRadioButton(group);
+    slotButtons[i]->setObjectName(QString("saveView%1").arg(i + 1));
+    slotButtons[i]->setFixedHeight(line);
+    radios->addWidget(slotButtons[i]);
+  }
+  radios->addStretch();
+  grid->setVerticalSpacing(0);
+  grid->addLayout(radios, 0, 0);
+  viewName->setMinimumHeight(top * 2 + line * 6);
   grid->addWidget(viewName, 0, 1);
   layout->addWidget(group);
   auto* save = new QPushButton("Save", this);

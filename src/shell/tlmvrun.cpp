@@ -17,6 +17,8 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QUrl>
 #include <QWheelEvent>
 #include <algorithm>
@@ -28,6 +30,7 @@
 #include "geometry/light.h"
 #include "model/content.h"
 #include "model/coordinates.h"
+#include "model/dialogedits.h"
 #include "model/editsession.h"
 #include "model/globals.h"
 #include "model/objectentry.h"
@@ -163,6 +166,7 @@ void TlmvRun::buildControls() {
     b->setGeometry(4 + (i % 3) * 38, 8 + (i / 3) * 28, 36, 24);
     connect(b, &QPushButton::pressed, this, [this, i] { viewButtonClick(i); });
     viewButtons[i] = b;
+    setViewCaption(i, b->text());
   }
 
   palette = new QGroupBox(client);
@@ -252,7 +256,18 @@ void TlmvRun::buildControls() {
   });
   connect(smokeValue, &QLineEdit::editingFinished, this, [this] {
     int v = 0;
-    if (smokeGuard || sscanf(smokeValue->text().toUtf8().constData(), "%d", &v) != 1) return;
+    if (smokeGuard) return;
+    // A level out of range is refused with a word in the status bar; the box shows the level.
+    std::string refused;
+    if (!checkBoxRange(s(smokeValue->text()), "Smoke", kSmokeRange, refused)) {
+      command("smokeValueChange", 42, [&] {
+        logStatus("%s", refused.c_str());
+        if (Theatre* t = doc.theatre())
+          smokeValue->setText(QString::number(t->globals->smokeLevel()));
+      });
+      return;
+    }
+    if (sscanf(smokeValue->text().toUtf8().constData(), "%d", &v) != 1) return;
     command("smokeValueChange", 41, [&] { applySmoke(v); });
   });
 
@@ -660,18 +675,34 @@ void TlmvRun::setViewButtonCaptions(bool fromLoad) {
   ViewList& vl = *t->viewList;
   if (fromLoad) {
     for (int i = 0; i < 9 && i < vl.entryCount(); ++i) {
-      viewButtons[i]->setText(q(vl.entry(i)->name));
+      setViewCaption(i, q(vl.entry(i)->name));
       viewButtons[i]->setAutoExclusive(false);
       viewButtons[i]->setChecked(false);
       viewButtons[i]->setAutoExclusive(true);
     }
     return;
   }
-  for (int i = 0; i < 3; ++i) viewButtons[i]->setText(kStandardViewCaptions[i]);
+  for (int i = 0; i < 3; ++i) setViewCaption(i, kStandardViewCaptions[i]);
   for (int i = 3; i < 9; ++i) {
     ViewEntry* v = vl.entry(i);
-    viewButtons[i]->setText(v ? q(v->name) : QString::number(i - 2));
+    setViewCaption(i, v ? q(v->name) : QString::number(i - 2));
   }
+}
+
+void TlmvRun::setViewCaption(int button, const QString& name) {
+  QPushButton* b = viewButtons[button];
+  // A name wider than the small button is cut with "…"; the whole name is its tooltip.
+  QStyleOptionButton option;
+  option.initFrom(b);
+  option.rect = b->rect();
+  const int room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b).width();
+  b->setText(b->fontMetrics().elidedText(name, Qt::ElideRight, room));
+  b->setToolTip(name);
+  b->setProperty("viewName", name);
+}
+
+QString TlmvRun::viewCaption(int button) const {
+  return viewButtons[button]->property("viewName").toString();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -692,6 +723,8 @@ void TlmvRun::applyDmxOptions() {
   dmxButtons[Rs232]->setEnabled(o & kDmxOptionSerial);
   dmxButtons[Network]->setVisible(o & kDmxOptionNetwork);
   dmxSimulatorItem->setEnabled((o == kDmxOptionTester) && !runMode());
+  // A source no longer offered stops driving the rig.
+  if (dmxOn() && !sourceOffered(dmx.dmxSource, o)) selectDmxSource(DmxOff);
 }
 
 void TlmvRun::selectDmxSource(int source) {
@@ -1257,7 +1290,7 @@ void TlmvRun::fileMenuSaveViewClick() {
     TsaveViewDialog* d = saveViewDialog();
     if (!d) return;
     QStringList names;
-    for (int i = 3; i < 9; ++i) names << viewButtons[i]->text();
+    for (int i = 3; i < 9; ++i) names << viewCaption(i);
     d->setNames(names);
     d->show();
   });
@@ -1294,7 +1327,7 @@ void TlmvRun::saveViewDialogSaveClick() {
       }
       v->setName(s(names[i]));
     }
-    for (int i = 0; i < 6; ++i) viewButtons[i + 3]->setText(names[i]);
+    for (int i = 0; i < 6; ++i) setViewCaption(i + 3, names[i]);
     d->hide();
   });
 }
@@ -1318,6 +1351,8 @@ void TlmvRun::fileMenuConfigClick() {
       doc.places.defaultTheatreName = prefs.folders.defaultTheatreName;
       doc.places.fixtureFolder = prefs.folders.fixtures;
       doc.places.extensionFolder = prefs.folders.extensions;
+      // The selected serial link or network source follows the device or universes now set.
+      dmx.settingsChanged();
     }
     prefs.dmxOptions = dmx.dmxOptions;
     applyColors();

@@ -180,6 +180,8 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
   const RunSettings& runSettings() const { return run; }
   int backgroundColor() const { return background; }
   DmxSimulator& dmxEngine() { return dmx; }
+  // The whole name a view button stands for.
+  QString viewCaption(int button) const;
   PreferencesForm& preferencesForm() { return prefsForm; }
   const PreferenceExtras& preferenceExtras() const { return extras; }
   const DrawingArea& area() const { return drawArea; }
@@ -244,6 +246,8 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
   void setStatusPanel(int panel, const QString& text);
   friend class LmvBus;
   void setViewButtonCaptions(bool fromLoad);
+  // A view button's caption: the name, elided to the button, with the whole name as tooltip.
+  void setViewCaption(int button, const QString& name);
 
   SettingsStore& store;
   std::string programDir;

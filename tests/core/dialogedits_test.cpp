@@ -10,6 +10,7 @@
 #include "model/objectlist.h"
 #include "model/riser.h"
 #include "model/theatre.h"
+#include "model/undo.h"
 #include "model/walls.h"
 
 using namespace lmv;
@@ -72,6 +73,74 @@ TEST(DialogEdits, StageDefaultsAndTrussOrigin) {
   EXPECT_EQ(trussOriginShift(0, 50, 72), 36);
   EXPECT_EQ(trussOriginShift(50, 33, 10), -1);  // truncated toward zero
   EXPECT_EQ(trussOriginShift(-10000, 10000, 2000000000), 2147483647);
+}
+
+TEST(DialogEdits, TypedNumbersOutOfTheirRangeAreRefused) {
+  struct Case {
+    const char* text;
+    bool taken;
+  } cases[] = {{"50", true},   {"0", true},   {"100", true}, {"101", false}, {"-5", false},
+               {"500", false}, {"abc", true}, {"", true},    {" 7x", true},  {"99999999999", false},
+               {"-", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string message = "untouched";
+    EXPECT_EQ(checkBoxRange(c.text, "Smoke", kSmokeRange, message), c.taken);
+    const std::string expected =
+        c.taken ? "untouched" : std::string("Smoke must be from 0 to 100: ") + c.text + " refused";
+    EXPECT_EQ(message, expected);
+  }
+  const std::string sizes[3] = {"0", "-100", "800"};
+  const std::vector<FormRefusal> refused = theatreRefusals(sizes, "500");
+  ASSERT_EQ(refused.size(), 3u);
+  EXPECT_EQ(refused[0].field, "theatreSizeX");
+  EXPECT_EQ(refused[0].message, "Width must be from 1 to 1000000: 0 refused");
+  EXPECT_EQ(refused[1].field, "theatreSizeY");
+  EXPECT_EQ(refused[1].message, "Height must be from 1 to 1000000: -100 refused");
+  EXPECT_EQ(refused[2].field, "theatreSmoke");
+  const std::string fine[3] = {"1", "200", "x"};
+  EXPECT_TRUE(theatreRefusals(fine, "0").empty());
+}
+
+TEST(DialogEdits, ACancelledPreviewIsTakenBackWithNothingToRedo) {
+  Theatre t;
+  ObjectList& list = *t.content->objectList;
+  Undo& undo = *t.undo;
+  undo.beginStep();
+  Riser* r = list.newRiser();
+  r->setWorldPosition(10, 0, 10);
+  undo.beginStep();
+  r->setWorldPosition(20, 0, 10);
+  undo.undoStep();  // something to redo before the dialog opens
+  ASSERT_EQ(r->worldPositionInt().x, 10);
+
+  // A dialog that changes nothing takes nothing back and leaves the redo alone.
+  int mark = undo.cursorIndex();
+  undo.revertTo(mark);
+  EXPECT_NE(undo.redoStep(), 0);
+  EXPECT_EQ(r->worldPositionInt().x, 20);
+
+  // Previewed in several steps, with a field and a patch: all taken back, nothing to redo.
+  undo.beginStep();
+  mark = undo.cursorIndex();
+  const int base = r->dmxBase, handle = r->fixtureHandle;
+  r->setWorldPosition(30, 5, 10);
+  undo.beginStep();
+  setLocked(*r, 1);
+  setFixtureHandle(*r, 42);
+  patchObject(*r, 600);
+  list.newTruss();
+  undo.revertTo(mark);
+  EXPECT_EQ(r->worldPositionInt().x, 20);
+  EXPECT_EQ(r->worldPositionInt().y, 0);
+  EXPECT_EQ(r->locked, 0);
+  EXPECT_EQ(r->fixtureHandle, handle);
+  EXPECT_EQ(r->dmxBase, base);
+  EXPECT_EQ(list.count(), 1);
+  EXPECT_EQ(undo.redoStep(), 0);
+  // What came before the dialog still undoes step by step.
+  undo.undoStep();
+  EXPECT_EQ(r->worldPositionInt().x, 10);
 }
 
 TEST(DialogEdits, TheatreSettingsComeBackUnchanged) {

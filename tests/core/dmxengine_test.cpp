@@ -1,6 +1,7 @@
 // The DMX buffer, the per-frame step and the channel tester with its stored table.
 #include <gtest/gtest.h>
 
+#include "dmx/dmxserial.h"
 #include "dmx/dmxsimulator.h"
 #include "dmxutil.h"
 #include "model/theatre.h"
@@ -151,6 +152,45 @@ TEST(DmxSources, NumbersAndCaptions) {
   EXPECT_STREQ(dmxSourceCaption(DmxFile), "&DMX=File(F5)");
   EXPECT_EQ(DmxCard, 2);
   EXPECT_EQ(DmxFile, 8);
+}
+
+TEST(DmxSources, EachOptionOffersItsSource) {
+  struct Case {
+    int source, option;
+  } cases[] = {{DmxSimulate, 1}, {DmxCard, 2}, {DmxRs232, 4}, {DmxNetwork, kDmxOptionNetwork}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_TRUE(sourceOffered(c.source, c.option));
+    EXPECT_TRUE(sourceOffered(c.source, 15));
+    EXPECT_FALSE(sourceOffered(c.source, 15 & ~c.option));
+  }
+  EXPECT_TRUE(sourceOffered(DmxOff, 0));
+  EXPECT_TRUE(sourceOffered(DmxFile, 0));
+}
+
+TEST(DmxSources, ASerialDeviceChangedInThePreferencesIsOpenedNow) {
+  Engine e;
+  e.settings.createKey(kPreferencesKey);
+  e.settings.writeString(kPreferencesKey, "DMXSerialDevice", "/dev/ttyUSB0");
+  e.sim->selectSource(DmxRs232);
+  ASSERT_NE(e.sim->serialLink(), nullptr);
+  EXPECT_EQ(e.line->lastName, "/dev/ttyUSB0");
+  const int opens = e.line->opens;
+  e.sim->settingsChanged();  // nothing changed: the link stays as it is
+  EXPECT_EQ(e.line->opens, opens);
+
+  e.settings.writeString(kPreferencesKey, "DMXSerialDevice", "/dev/ttyUSB1");
+  e.sim->settingsChanged();  // applied while RS232 is the source
+  EXPECT_EQ(e.sim->serialLink()->portName(), "/dev/ttyUSB1");
+  EXPECT_EQ(e.line->lastName, "/dev/ttyUSB1");
+
+  e.settings.writeString(kPreferencesKey, "DMXSerialDevice", "/dev/ttyACM0");
+  e.sim->selectSource(DmxOff);
+  e.sim->settingsChanged();  // not the source: nothing opens
+  EXPECT_EQ(e.line->lastName, "/dev/ttyUSB1");
+  e.sim->selectSource(DmxRs232);  // picked again: the device now set
+  EXPECT_EQ(e.sim->serialLink()->portName(), "/dev/ttyACM0");
+  EXPECT_EQ(e.line->lastName, "/dev/ttyACM0");
 }
 
 TEST(SimulatorTable, LoadTakesWhatEachRowSupplies) {

@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "dmx/serialterminal.h"
+#include "fixtures/gobolist.h"
+#include "geometry/beam.h"
 #include "geometry/patchview.h"
 #include "lightutil.h"
+#include "model/color.h"
+#include "model/theatre.h"
+#include "model/value.h"
 #include "platform/serialport.h"
 #include "platform/settings.h"
 
@@ -190,6 +195,83 @@ TEST_F(LightEditTest, PatchViewOfALight) {
   EXPECT_EQ(v.channel[0], 13);  // offset 4 from 520
   EXPECT_FALSE(patchSpecView(l->pan, ModeStrobe).present);
   EXPECT_FALSE(patchSpecView(nullptr, ModeValue).present);
+}
+
+TEST_F(LightEditTest, OutOfRangeValuesAreRefusedAndTheLightKeepsItsOwn) {
+  MHLight* l = list().newMHLight();
+  l->fixtureHandle = 5;
+  l->beam->setConeAngle(20);
+  l->setPatch(0);
+  const int gobos = list().gobos ? list().gobos->count() : 1;
+  LightForm f;
+  fillLightForm(*l, f);
+  f.fixtureHandle = "300";
+  f.coneAngle = "999";
+  f.goboNumber = std::to_string(gobos + 98);
+  f.dmxLine = "Z";
+  f.dmxChannel = "7";
+  f.red = "-5";
+  f.pan = "45";  // in range: applied with the rest
+  std::vector<std::string> fields;
+  for (const FormRefusal& r : lightFormRefusals(*l, f)) fields.push_back(r.field);
+  EXPECT_EQ(fields, (std::vector<std::string>{"fixtureHandle", "coneAngle", "red", "goboNumber",
+                                              "dmxLine"}));
+  EXPECT_EQ(lightFormRefusals(*l, f)[0].message,
+            "Fixture handle must be from -1 to 255: 300 refused");
+  EXPECT_EQ(lightFormRefusals(*l, f)[4].message,
+            "DMX line must be A to L or a number from 1 to 12: Z refused");
+  applyLightForm(*l, f, &store);
+  EXPECT_EQ(l->fixtureHandle, 5);
+  EXPECT_DOUBLE_EQ(l->beam->getConeAngle(), 20);
+  EXPECT_DOUBLE_EQ(l->beam->goboIndex(0), 0);
+  EXPECT_EQ(l->dmxBase, 0);
+  EXPECT_DOUBLE_EQ(l->beam->colour->rgbo[0]->currentValue(), 255);
+  EXPECT_DOUBLE_EQ(l->getPan(), 45);
+
+  // The edges of the ranges are taken; a channel beyond 512 is refused too.
+  f.fixtureHandle = "-1";
+  f.coneAngle = "255";
+  f.goboNumber = std::to_string(gobos - 1);
+  f.dmxLine = "L";
+  f.dmxChannel = "513";
+  f.red = "0";
+  fields.clear();
+  for (const FormRefusal& r : lightFormRefusals(*l, f)) fields.push_back(r.field);
+  EXPECT_EQ(fields, std::vector<std::string>{"dmxChannel"});
+  applyLightForm(*l, f, &store);
+  EXPECT_EQ(l->fixtureHandle, -1);
+  EXPECT_DOUBLE_EQ(l->beam->getConeAngle(), 255);
+  EXPECT_EQ(l->dmxBase, 0);  // the line alone does not move the patch
+
+  // What the light already holds is not typed: a handle from a file stays without a word.
+  l->fixtureHandle = 1000;
+  f = LightForm{};
+  fillLightForm(*l, f);
+  EXPECT_TRUE(lightFormRefusals(*l, f).empty());
+  // Offsets count for the templates only.
+  f.offsets = {"20000", "0", "0"};
+  EXPECT_TRUE(lightFormRefusals(*l, f).empty());
+  fillLightForm(*list().defaultMHLight, f);
+  f.offsets = {"20000", "0", "0"};
+  ASSERT_EQ(lightFormRefusals(*list().defaultMHLight, f).size(), 1u);
+  EXPECT_EQ(lightFormRefusals(*list().defaultMHLight, f)[0].field, "offX");
+  f = LightForm{};
+  fillLightForm(*l, f);
+  // A larger DMX buffer offers its lines.
+  rig.theatre->resizeDmxBuffer(64 * 512);
+  f.dmxLine = "Z";
+  EXPECT_TRUE(lightFormRefusals(*l, f).empty());
+}
+
+TEST_F(LightEditTest, AConeAngleComesBackAsItWasShown) {
+  MHLight* l = list().newMHLight();
+  l->beam->setConeAngle(13.0588);
+  LightForm f;
+  fillLightForm(*l, f);
+  EXPECT_EQ(f.coneAngle, "13.0588");
+  f.pan = "10";
+  applyLightForm(*l, f, &store);
+  EXPECT_DOUBLE_EQ(l->beam->getConeAngle(), 13.0588);
 }
 
 TEST(SerialTerminalRules, LinesHexAndFullBuffer) {

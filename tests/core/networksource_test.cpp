@@ -83,6 +83,35 @@ TEST(NetworkDmxRange, PreferencesWithDefaultsAndLimits) {
   EXPECT_EQ(readNetworkDmxRange(store), (NetworkDmxRange{1, 8}));
 }
 
+TEST(NetworkDmxRange, TypedInThePreferencesWithAWarningOnAClamp) {
+  // The lowest first universe is the settings reader's.
+  const int low = clampNetworkDmxRange(-1000, 8).first;
+  const std::string lowText = std::to_string(low);
+  struct Case {
+    std::string first, count;
+    int wantFirst, wantCount;
+    std::string warning;
+  } cases[] = {
+      {"3", "16", 3, 16, ""},
+      {"2", "64", 2, 64, ""},
+      {"2", "100", 2, 64, "Universe count 100 is out of range (1 to 64): 64 is used"},
+      {"70000", "0", 65535, 1,
+       "First universe 70000 is out of range (" + lowText +
+           " to 65535): 65535 is used\nUniverse count 0 is out of range (1 to 64): 1 is used"},
+      {"-4", "x", low, 8,
+       "First universe -4 is out of range (" + lowText + " to 65535): " + lowText + " is used"},
+      {"", "", 5, 8, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first + "," + c.count);
+    std::string warning = "stale";
+    const NetworkDmxRange r = networkRangeFromText(c.first, c.count, {5, 8}, warning);
+    EXPECT_EQ(r.first, c.wantFirst);
+    EXPECT_EQ(r.count, c.wantCount);
+    EXPECT_EQ(warning, c.warning);
+  }
+}
+
 TEST(NetworkDmxRange, BufferSizeNeverBelowEightUniverses) {
   EXPECT_EQ((NetworkDmxRange{1, 1}).bufferSize(), 4096);
   EXPECT_EQ((NetworkDmxRange{1, 8}).bufferSize(), 4096);

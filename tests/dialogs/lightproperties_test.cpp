@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -13,6 +14,7 @@
 
 #include "core/lightutil.h"
 #include "dialogs/textupdown.h"
+#include "geometry/beam.h"
 #include "model/content.h"
 #include "model/editsession.h"
 #include "model/group.h"
@@ -187,6 +189,118 @@ TEST_F(LightPropertiesTest, TypedBoxesFollowTheirRules) {
   // An arrow step applies too.
   d.findChild<TextUpDown*>("tilt")->stepBy(3);
   EXPECT_DOUBLE_EQ(l->getTilt(), 3);
+}
+
+TEST_F(LightPropertiesTest, OutOfRangeValuesAreRefusedAndTheOldValueKept) {
+  MHLight* l = list().newMHLight();
+  l->fixtureHandle = 5;
+  l->beam->setConeAngle(20);
+  edit().select(l);
+  TLightProperties d(host);
+  d.show();
+  auto* message = d.findChild<QLabel*>("refusal");
+  ASSERT_NE(message, nullptr);
+  EXPECT_FALSE(message->isVisible());
+  const int base = l->dmxBase;
+  struct Case {
+    const char* box;
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"fixtureHandle", "300", "Fixture handle must be from -1 to 255: 300 refused"},
+      {"coneAngle", "999", "Cone angle must be from 0 to 255: 999 refused"},
+      {"goboNumber", "99", nullptr},
+      {"dmxLine", "Z", "DMX line must be A to L or a number from 1 to 12: Z refused"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box);
+    QWidget* w = d.findChild<QWidget*>(c.box);
+    ASSERT_NE(w, nullptr);
+    const QString before =
+        textOf(w).isEmpty() ? qobject_cast<QComboBox*>(w)->currentText() : textOf(w);
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+      typeInto(combo->lineEdit(), c.text);
+    else
+      typeInto(w, c.text);
+    // Refused while typing: said at once, and the light keeps its value from before the edit.
+    EXPECT_TRUE(message->isVisible());
+    if (c.message) {
+      EXPECT_EQ(message->text().toStdString(), c.message);
+    }
+    EXPECT_EQ(l->fixtureHandle, 5);
+    EXPECT_DOUBLE_EQ(l->beam->getConeAngle(), 20);
+    EXPECT_DOUBLE_EQ(l->beam->goboIndex(0), 0);
+    EXPECT_EQ(l->dmxBase, base);
+    // OK keeps the dialog open and puts the box back.
+    d.findChild<QPushButton*>("OKBtn")->click();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(textOf(w).isEmpty() ? qobject_cast<QComboBox*>(w)->currentText() : textOf(w), before);
+    EXPECT_TRUE(message->isVisible());
+  }
+  // In range again: taken, the message goes, and OK closes.
+  QWidget* handle = d.findChild<QWidget*>("fixtureHandle");
+  typeInto(handle, "200");
+  EXPECT_EQ(l->fixtureHandle, 200);
+  EXPECT_FALSE(message->isVisible());
+  // Clicked into, the box keeps 200 for a refused edit, even after the window was left and
+  // came back to the front.
+  QFocusEvent clicked(QEvent::FocusIn, Qt::MouseFocusReason);
+  QApplication::sendEvent(handle, &clicked);
+  typeInto(handle, "256");
+  QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+  QApplication::sendEvent(handle, &back);
+  EXPECT_EQ(l->fixtureHandle, 200);
+  d.findChild<QPushButton*>("OKBtn")->click();
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_EQ(textOf(handle), "200");
+  d.findChild<QPushButton*>("OKBtn")->click();
+  EXPECT_FALSE(d.isVisible());
+}
+
+TEST_F(LightPropertiesTest, EscapeTakesBackWhatTheDialogChanged) {
+  MHLight* l = list().newMHLight();
+  l->fixtureHandle = 5;
+  l->setPan(30);
+  const int base = l->dmxBase;
+  edit().select(l);
+  TLightProperties d(host);
+  d.show();
+  typeInto(d.findChild<QWidget*>("fixtureHandle"), "77");
+  typeInto(d.findChild<QWidget*>("pan"), "-45");
+  typeInto(d.findChild<QComboBox*>("dmxLine")->lineEdit(), "C");
+  QTest::mouseClick(d.findChild<QCheckBox*>("lockDevice"), Qt::LeftButton);
+  ASSERT_EQ(l->fixtureHandle, 77);
+  ASSERT_DOUBLE_EQ(l->getPan(), -45);
+  ASSERT_NE(l->dmxBase, base);
+  QTest::keyClick(d.findChild<QWidget*>("pan")->findChild<QLineEdit*>(), Qt::Key_Escape);
+  EXPECT_FALSE(d.isVisible());
+  EXPECT_EQ(l->fixtureHandle, 5);
+  EXPECT_DOUBLE_EQ(l->getPan(), 30);
+  EXPECT_EQ(l->dmxBase, base);
+  EXPECT_EQ(l->locked, 0);
+}
+
+TEST_F(LightPropertiesTest, EveryBoxShowsItsWholeText) {
+  MHLight* l = list().newMHLight();
+  l->beam->setConeAngle(13.0588);
+  l->setPan(-9999);
+  edit().select(l);
+  TLightProperties d(host);
+  d.show();
+  saveShot(d, "lightproperties_cone");
+  QWidget* cone = d.findChild<QWidget*>("coneAngle");
+  EXPECT_EQ(textOf(cone), "13.0588");
+  for (TextUpDown* b : d.findChildren<TextUpDown*>()) {
+    SCOPED_TRACE(b->objectName().toStdString());
+    QLineEdit* e = b->findChild<QLineEdit*>();
+    ASSERT_NE(e, nullptr);
+    const QMargins m = e->textMargins();
+    const int room = e->contentsRect().width() - m.left() - m.right() - 4;
+    // Its own text and either end of its range fit without scrolling.
+    for (const QString& t :
+         {e->text(), QString::number(b->minimum()), QString::number(b->maximum())})
+      EXPECT_LE(e->fontMetrics().horizontalAdvance(t), room) << t.toStdString();
+  }
 }
 
 TEST_F(LightPropertiesTest, PatchAndSeparateDimmer) {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 
+#include "dmx/networksource.h"
 #include "model/globals.h"
 #include "model/theatre.h"
 #include "model/viewlist.h"
@@ -97,6 +99,42 @@ TEST_F(PreferencesTest, NetworkBoxIsBitEight) {
   EXPECT_EQ(host.dmxOptions(), 12);
   d.setDmxOptionBoxes(1);
   EXPECT_FALSE(d.findChild<QCheckBox*>("netDMX")->isChecked());
+}
+
+TEST_F(PreferencesTest, NetworkUniversesWithAWarningOnAClamp) {
+  host.store->writeInt(kPreferencesKey, "OlaUniverseCount", 100);
+  host.setDmxOptions(0);
+  d.setDmxOptionBoxes(4);
+  d.show();
+  // A stored value out of range shows as the network source uses it, and says so.
+  EXPECT_EQ(text("olaFirstUniverse"), "1");
+  EXPECT_EQ(text("olaUniverseCount"), "64");
+  auto* warning = d.findChild<QLabel*>("warning");
+  ASSERT_NE(warning, nullptr);
+  EXPECT_TRUE(warning->isVisible());
+  EXPECT_EQ(warning->text(), "Universe count 100 is out of range (1 to 64): 64 is used");
+  // They follow the "Network DMX" box.
+  EXPECT_FALSE(d.findChild<QWidget*>("olaFirstUniverse")->isEnabled());
+  click("netDMX");
+  EXPECT_TRUE(d.findChild<QWidget*>("olaFirstUniverse")->isEnabled());
+  EXPECT_TRUE(d.findChild<QWidget*>("olaUniverseCount")->isEnabled());
+
+  d.findChild<QLineEdit*>("olaFirstUniverse")->setText("3");
+  d.findChild<QLineEdit*>("olaUniverseCount")->setText("200");
+  click("OKBtn");
+  // Brought into range and shown first; the dialog stays.
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_EQ(text("olaUniverseCount"), "64");
+  EXPECT_EQ(warning->text(), "Universe count 200 is out of range (1 to 64): 64 is used");
+  click("OKBtn");
+  EXPECT_FALSE(d.isVisible());
+  EXPECT_EQ(d.result(), QDialog::Accepted);
+  const NetworkDmxRange stored = readNetworkDmxRange(*host.store);
+  EXPECT_EQ(stored.first, 3);
+  EXPECT_EQ(stored.count, 64);
+  int32_t raw = 0;
+  host.store->readInt(kPreferencesKey, "OlaUniverseCount", raw);
+  EXPECT_EQ(raw, 64);
 }
 
 TEST_F(PreferencesTest, InitialTextsAreTheDefaults) {

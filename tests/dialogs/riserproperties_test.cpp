@@ -2,7 +2,9 @@
 // truss origin, the stage, DMX lines and channels, group focus, typing and bad text.
 #include "dialogs/riserproperties.h"
 
+#include <QCheckBox>
 #include <QLabel>
+#include <QTest>
 #include <cmath>
 
 #include "dialogfixture.h"
@@ -305,12 +307,33 @@ TEST_F(RiserDialog, TextThatIsNoNumberKeepsThePresentValues) {
   EXPECT_EQ(r->worldPositionInt().x, 12);
 }
 
-TEST_F(RiserDialog, EscapePressesAdvancedAndKeepsTheDialogOpen) {
+TEST_F(RiserDialog, EscapeClosesTheDialogAndTakesBackItsPreview) {
   Riser* r = riser(100, 5, 100);
   TriserProperties d(host);
   open(d, r);
-  QTest::keyClick(&d, Qt::Key_Escape);
-  EXPECT_TRUE(d.isVisible());
+  // Typed and previewed (each key applies), the lock and the DMX switch clicked.
+  setText(d, "posX", "120");
+  QTest::keyClick(box(d, "posX"), Qt::Key_0);
+  ASSERT_TRUE(at(r, 120, 5, 100));
+  click(d, "lockDevice");
+  click(d, "apply");
+  click(d, "dmxEnable");
+  setText(d, "posY", "9");
+  QTest::keyClick(box(d, "posY"), Qt::Key_9);
+  ASSERT_TRUE(at(r, 1200, 9, 100));
+  ASSERT_NE(r->dmxBase, -1);
+  QTest::keyClick(box(d, "posY"), Qt::Key_Escape);
+  EXPECT_FALSE(d.isVisible());
+  EXPECT_EQ(d.result(), QDialog::Rejected);
+  EXPECT_TRUE(host.patchEditorFor.empty());
+  // Back to what "Apply" took: nothing after it stays, nothing is left to redo.
+  EXPECT_TRUE(at(r, 1200, 5, 100));
+  EXPECT_EQ(r->locked, 1);
+  EXPECT_EQ(r->dmxBase, -1);
+  EXPECT_EQ(undo().redoStep(), 0);
+  // "Advanced..." still opens the patch editor.
+  open(d, r);
+  click(d, "advancedBtn");
   ASSERT_EQ(host.patchEditorFor.size(), 1u);
   EXPECT_EQ(host.patchEditorFor[0], r);
   // Losing the focus remembers where the dialog stands.
@@ -318,6 +341,52 @@ TEST_F(RiserDialog, EscapePressesAdvancedAndKeepsTheDialogOpen) {
   d.deactivate();
   EXPECT_TRUE(host.placement.remembered);
   EXPECT_EQ(host.placement.position, d.QWidget::pos());
+}
+
+TEST_F(RiserDialog, OutOfRangeNumbersAreRefusedWithAMessage) {
+  Riser* r = riser(100, 5, 100);
+  r->setSize(40, 10, 20);
+  Truss* t = list().newTruss();
+  t->setWorldPosition(0, 100, 0);
+  TriserProperties d(host);
+  TtrussProperties dt(host);
+  struct Case {
+    TriserProperties* dialog;
+    ObjectEntry* object;
+    const char* box;
+    const char* text;
+    const char* message;
+    const char* shown;
+  } cases[] = {
+      {&d, r, "sizeX", "-5", "Size must be from 0 to 1000000: -5 refused", "40"},
+      {&d, r, "posZ", "2000000", "Position must be from -1000000 to 1000000: 2000000 refused",
+       "100"},
+      {&d, r, "dmxChannel", "513", "DMX channel must be from 1 to 512: 513 refused", "1"},
+      {&dt, t, "origin", "20000", "Origin must be from -10000 to 10000: 20000 refused", "50"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box);
+    open(*c.dialog, c.object);
+    if (std::string(c.box) == "dmxChannel") {
+      child<QCheckBox>(*c.dialog, "dmxEnable")->click();
+      ASSERT_TRUE(child<QCheckBox>(*c.dialog, "dmxEnable")->isChecked());
+    }
+    const QString before = text(*c.dialog, c.box);
+    setText(*c.dialog, c.box, c.text);
+    click(*c.dialog, "OKBtn");
+    // Refused: the dialog stays open, says why and shows the object's value again.
+    EXPECT_TRUE(c.dialog->isVisible());
+    auto* message = child<QLabel>(*c.dialog, "refusal");
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->text().toStdString(), c.message);
+    EXPECT_EQ(text(*c.dialog, c.box).toStdString(),
+              std::string(c.box) == "dmxChannel" ? before.toStdString() : std::string(c.shown));
+    click(*c.dialog, "OKBtn");
+    EXPECT_FALSE(c.dialog->isVisible());
+  }
+  EXPECT_EQ(r->getSize().x, 40);
+  EXPECT_TRUE(at(r, 100, 5, 100));
+  EXPECT_EQ(t->origin, 50);
 }
 
 }  // namespace

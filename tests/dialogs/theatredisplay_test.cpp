@@ -1,5 +1,6 @@
 // The theatre dialog (box, smoke, switches, the walls' colours passing through) and the
 // display dialog (scale, depth and the current view's numbers).
+#include <QLabel>
 #include <QTimer>
 
 #include "dialogfixture.h"
@@ -18,43 +19,120 @@ namespace {
 using TheatreDialog = DialogTest;
 using DisplayDialog = DialogTest;
 
-TEST_F(TheatreDialog, SmokeOutsideTheRangeIsFullSmoke) {
+TEST_F(TheatreDialog, SmokeAndSizesOutOfRangeAreRefusedWithAMessage) {
   TtheatreProperties d(host);
   d.show();
   saveShot(d, "theatre");
   EXPECT_EQ(text(d, "theatreSizeX"), "1000");
   EXPECT_EQ(text(d, "theatreSmoke"), "100");
+  auto* message = child<QLabel>(d, "refusal");
+  EXPECT_FALSE(message->isVisible());
   struct Case {
+    const char* box;
     const char* text;
-    int level;
-  } cases[] = {{"150", 100}, {"-5", 100}, {"0", 0}, {"37", 37}, {"much", 37}, {"101", 100}};
+    const char* refusal;  // null: taken
+    const char* shown;    // what the box shows afterwards
+  } cases[] = {
+      {"theatreSmoke", "37", nullptr, "37"},
+      {"theatreSmoke", "150", "Smoke must be from 0 to 100: 150 refused", "37"},
+      {"theatreSmoke", "-5", "Smoke must be from 0 to 100: -5 refused", "37"},
+      {"theatreSmoke", "500", "Smoke must be from 0 to 100: 500 refused", "37"},
+      {"theatreSmoke", "much", nullptr, "much"},
+      {"theatreSmoke", "0", nullptr, "0"},
+      {"theatreSizeX", "0", "Width must be from 1 to 1000000: 0 refused", "1000"},
+      {"theatreSizeY", "-100", "Height must be from 1 to 1000000: -100 refused", "200"},
+      {"theatreSizeZ", "800", nullptr, "800"},
+  };
+  int level = 100;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    setText(d, "theatreSmoke", c.text);
+    SCOPED_TRACE(std::string(c.box) + " " + c.text);
+    setText(d, c.box, c.text);
     click(d, "theatrePropertiesApply");
-    EXPECT_EQ(theatre->globals->smokeLevel(), c.level);
+    EXPECT_EQ(message->isVisible(), c.refusal != nullptr);
+    if (c.refusal) {
+      EXPECT_EQ(message->text().toStdString(), c.refusal);
+    }
+    EXPECT_EQ(text(d, c.box), c.shown);
+    if (std::string(c.box) == "theatreSmoke" && !c.refusal && std::string(c.text) != "much")
+      level = std::stoi(c.text);
+    EXPECT_EQ(theatre->globals->smokeLevel(), level);
   }
+  int size[3];
+  theatre->walls->getSize(size);
+  EXPECT_EQ(size[0], 1000);
+  EXPECT_EQ(size[1], 200);
+  EXPECT_EQ(size[2], 800);
+  // OK with a refused value keeps the dialog open with its message.
+  setText(d, "theatreSmoke", "101");
+  click(d, "theatrePropertiesOK");
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_TRUE(message->isVisible());
+  EXPECT_EQ(text(d, "theatreSmoke"), "0");
+  click(d, "theatrePropertiesOK");
+  EXPECT_FALSE(d.isVisible());
+  EXPECT_EQ(d.result(), QDialog::Accepted);
 }
 
-TEST_F(TheatreDialog, CancelAppliesTheNewWidthAndTheViewsFollow) {
+TEST_F(TheatreDialog, CancelAndEscapePutBackWhatTheDialogChanged) {
   ViewEntry* user = theatre->viewList->entry(3);
   ASSERT_NE(user, nullptr);
   int before[3];
   user->getPosition(before);
   ASSERT_EQ(before[0], 300);
+  auto width = [&] {
+    int size[3];
+    theatre->walls->getSize(size);
+    return size[0];
+  };
   TtheatreProperties d(host);
-  // Modal, driven from a timer as a person would.
+  // Typed and cancelled: nothing changes.
   QTimer::singleShot(0, &d, [&] {
     setText(d, "theatreSizeX", "2000");
+    setText(d, "theatreSmoke", "20");
     click(d, "theatrePropertiesCancel");
   });
   EXPECT_EQ(d.exec(), QDialog::Rejected);
-  int size[3];
-  theatre->walls->getSize(size);
-  EXPECT_EQ(size[0], 2000);
-  int after[3];
-  user->getPosition(after);
-  EXPECT_EQ(after[0], 600);
+  EXPECT_EQ(width(), 1000);
+  EXPECT_EQ(theatre->globals->smokeLevel(), 100);
+
+  // Applied, then cancelled: the box, the smoke and the views come back.
+  QTimer::singleShot(0, &d, [&] {
+    setText(d, "theatreSizeX", "2000");
+    setText(d, "theatreSmoke", "20");
+    child<QCheckBox>(d, "theatreCones")->setChecked(false);
+    click(d, "theatrePropertiesApply");
+    EXPECT_EQ(width(), 2000);
+    int after[3];
+    user->getPosition(after);
+    EXPECT_EQ(after[0], 600);  // the views follow the box while previewed
+    setText(d, "theatreSizeX", "3000");
+    click(d, "theatrePropertiesCancel");
+  });
+  EXPECT_EQ(d.exec(), QDialog::Rejected);
+  EXPECT_EQ(width(), 1000);
+  EXPECT_EQ(theatre->globals->smokeLevel(), 100);
+  EXPECT_EQ(theatre->globals->cones(), 1);
+  int back[3];
+  user->getPosition(back);
+  EXPECT_EQ(back[0], 300);
+
+  // Escape is Cancel.
+  QTimer::singleShot(0, &d, [&] {
+    setText(d, "theatreSmoke", "40");
+    click(d, "theatrePropertiesApply");
+    EXPECT_EQ(theatre->globals->smokeLevel(), 40);
+    QTest::keyClick(&d, Qt::Key_Escape);
+  });
+  EXPECT_EQ(d.exec(), QDialog::Rejected);
+  EXPECT_EQ(theatre->globals->smokeLevel(), 100);
+
+  // What OK took stays.
+  QTimer::singleShot(0, &d, [&] {
+    setText(d, "theatreSizeX", "1500");
+    click(d, "theatrePropertiesOK");
+  });
+  EXPECT_EQ(d.exec(), QDialog::Accepted);
+  EXPECT_EQ(width(), 1500);
 }
 
 TEST_F(TheatreDialog, ConesOffKeepsTheSpots) {

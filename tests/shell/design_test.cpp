@@ -182,6 +182,24 @@ TEST_F(DesignTest, F4StepsTheSmoke) {
   EXPECT_EQ(smoke->text().toStdString(), "S&moke=100(F4)");
 }
 
+TEST_F(DesignTest, ASmokeLevelOutOfRangeIsRefused) {
+  start();
+  window->applySmoke(40);
+  auto* box = child<QLineEdit>("smokeValue");
+  for (const char* typed : {"500", "-5", "101"}) {
+    SCOPED_TRACE(typed);
+    box->setText(typed);
+    emit box->editingFinished();
+    EXPECT_EQ(theatre().globals->smokeLevel(), 40);
+    EXPECT_EQ(box->text(), "40");
+    EXPECT_EQ(window->statusText(5).toStdString(),
+              std::string("Smoke must be from 0 to 100: ") + typed + " refused");
+  }
+  box->setText("100");
+  emit box->editingFinished();
+  EXPECT_EQ(theatre().globals->smokeLevel(), 100);
+}
+
 TEST_F(DesignTest, F6StepsTheLockInDesignModeOnly) {
   start();
   key(Qt::Key_F6);  // run mode: nothing

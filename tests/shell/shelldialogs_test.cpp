@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest/QTest>
 #include <cstdlib>
 #include <functional>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "../ptypair.h"
 #include "dialogs/deviceselect.h"
 #include "dialogs/displayproperties.h"
 #include "dialogs/dmxsimulator.h"
@@ -28,10 +30,12 @@
 #include "dialogs/riserproperties.h"
 #include "dialogs/serialcomm.h"
 #include "dialogs/theatreproperties.h"
+#include "dmx/dmxserial.h"
 #include "dmx/dmxsimulator.h"
 #include "geometry/mhlight.h"
 #include "model/content.h"
 #include "model/editsession.h"
+#include "model/globals.h"
 #include "model/group.h"
 #include "model/objectlist.h"
 #include "model/riser.h"
@@ -276,21 +280,63 @@ TEST_F(ShellDialogsTest, PaneOpeningIsModalAndThePatchEditorComesBack) {
   ASSERT_TRUE(form("TpatchEditor")->isVisible());
 
   onNextModal(
-      [this](QDialog& top) {
-        // The patch editor was closed for the dialog and came back over it.
-        EXPECT_EQ(top.objectName(), "TpatchEditor");
-        top.hide();
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
-        EXPECT_EQ(d->objectName(), "TriserProperties");
-        EXPECT_EQ(child<QLineEdit>(*d, "posX")->text(), "-30");
-        child<QLineEdit>(*d, "posX")->setText("-20");
-        press(*d, "OKBtn");
+      [this, riser](QDialog& d) {
+        // The patch editor was closed for the dialog and came back over it, as a free window
+        // on the dialog's object: the dialog under it stays the one that takes input.
+        EXPECT_EQ(d.objectName(), "TriserProperties");
+        QApplication::processEvents();
+        auto* editor = dialogs().patchEditor();
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_FALSE(editor->isModal());
+        EXPECT_EQ(QApplication::activeModalWidget(), &d);
+        EXPECT_EQ(editor->currentObject(), riser);
+        ASSERT_NE(editor->windowHandle(), nullptr);
+        EXPECT_EQ(editor->windowHandle()->transientParent(), d.windowHandle());
+        EXPECT_EQ(child<QLineEdit>(d, "posX")->text(), "-30");
+        child<QLineEdit>(d, "posX")->setText("-20");
+        press(d, "OKBtn");
       },
       &met);
   dialogs().openProperties(*riser);
   EXPECT_EQ(met, 1);
   EXPECT_EQ(riser->worldPositionInt().x, -20);
+  // The next dialog takes the editor along again, now on its own object.
+  MHLight* light = list().newMHLight();
+  onNextModal(
+      [this, light](QDialog& d) {
+        EXPECT_EQ(d.objectName(), "TLightProperties");
+        QApplication::processEvents();
+        auto* editor = dialogs().patchEditor();
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_FALSE(editor->isModal());
+        EXPECT_EQ(QApplication::activeModalWidget(), &d);
+        EXPECT_EQ(editor->currentObject(), light);
+        EXPECT_FALSE(child<QLineEdit>(*editor, "dmx1")->text().isEmpty());
+        press(d, "OKBtn");
+      },
+      &met);
+  dialogs().openProperties(*light);
+  EXPECT_EQ(met, 2);
+  dialogs().closePatchEditor();
+  EXPECT_EQ(dialogs().patchEditor()->parentWidget(), window.get());
+  // "Advanced..." opens it the same way: the riser dialog under it still takes input.
+  onNextModal(
+      [this, riser](QDialog& d) {
+        EXPECT_EQ(d.objectName(), "TriserProperties");
+        QApplication::processEvents();
+        dialogs().patchEditor()->hide();  // came back over the dialog; closed for the click
+        press(d, "advancedBtn");
+        auto* editor = dialogs().patchEditor();
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_FALSE(editor->isModal());
+        EXPECT_EQ(QApplication::activeModalWidget(), &d);
+        EXPECT_EQ(editor->currentObject(), riser);
+        press(d, "OKBtn");
+      },
+      &met);
+  dialogs().openProperties(*riser);
+  EXPECT_EQ(met, 3);
+  dialogs().closePatchEditor();
 
   // The theatre and display dialogs, and the object selection for one kind.
   for (const char* name : {"TtheatreProperties", "TdisplayProperties", "TdeviceSelect"}) {
@@ -377,6 +423,114 @@ TEST_F(ShellDialogsTest, NetworkSourceIsOfferedAndSteppedAfterTheTester) {
   network->click();
   EXPECT_EQ(window->dmxEngine().dmxSource, DmxNetwork);
   EXPECT_TRUE(window->dmxOn());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShellDialogsTest, UntickingASourceInThePreferencesSwitchesItOff) {
+  store.createKey(kPreferencesKey);
+  store.writeInt(kPreferencesKey, "DMXOptions", 1 | 4 | 8);
+  start();
+  // Each source in turn: picked, then its option taken away in the preferences.
+  const struct {
+    int source;
+    const char* box;
+  } cases[] = {{DmxSimulate, "simDMX"}, {DmxNetwork, "netDMX"}, {DmxRs232, "serDMX"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.box);
+    window->windowMenu1PanelClick();
+    window->selectDmxSource(c.source);
+    ASSERT_TRUE(window->dmxOn());
+    window->windowMenu4PanelsClick();
+    const int before = met;
+    onNextModal(
+        [this, &c](QDialog& d) {
+          child<QCheckBox>(d, c.box)->click();
+          // At once, before the dialog closes: the source is off and Off is checked.
+          EXPECT_EQ(window->dmxEngine().dmxSource, DmxOff);
+          EXPECT_FALSE(window->dmxOn());
+          EXPECT_TRUE(child<QRadioButton>(*window, "dmxPanelButton1")->isChecked());
+          press(d, "OKBtn");
+        },
+        &met);
+    window->fileMenuConfigClick();
+    ASSERT_EQ(met, before + 1);
+    EXPECT_EQ(window->dmxEngine().dmxSource, DmxOff);
+    EXPECT_EQ(window->findChild<QAction*>("menuBarDmx")->text().toStdString(), "&DMX=Off(F5)");
+  }
+}
+
+TEST_F(ShellDialogsTest, ASerialDeviceChangedInThePreferencesIsOpenedAtOnce) {
+  test::PtyPair first, second;
+  ASSERT_FALSE(first.path.empty() || second.path.empty());
+  store.createKey(kPreferencesKey);
+  store.writeInt(kPreferencesKey, "DMXOptions", 4);
+  store.writeString(kPreferencesKey, "DMXSerialDevice", first.path);
+  start();
+  window->selectDmxSource(DmxRs232);
+  ASSERT_NE(window->dmxEngine().serialLink(), nullptr);
+  EXPECT_EQ(window->dmxEngine().serialLink()->portName(), first.path);
+
+  window->windowMenu4PanelsClick();
+  onNextModal(
+      [this, &second](QDialog& d) {
+        child<QLineEdit>(d, "serialDevice")->setText(QString::fromStdString(second.path));
+        press(d, "OKBtn");
+      },
+      &met);
+  window->fileMenuConfigClick();
+  ASSERT_EQ(met, 1);
+  // RS232 is still the source and now reads the device just set.
+  EXPECT_EQ(window->dmxEngine().dmxSource, DmxRs232);
+  EXPECT_EQ(window->dmxEngine().serialLink()->portName(), second.path);
+  EXPECT_EQ(window->dmxEngine().serialLink()->state(), WaitAttention);
+
+  // Picking RS232 again opens the device set since, too.
+  store.writeString(kPreferencesKey, "DMXSerialDevice", first.path);
+  window->selectDmxSource(DmxOff);
+  window->selectDmxSource(DmxRs232);
+  EXPECT_EQ(window->dmxEngine().serialLink()->portName(), first.path);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShellDialogsTest, PreferencesCancelKeepsTheDrawingColours) {
+  start();
+  window->windowMenu4PanelsClick();
+  const int riserRed = theatre().globals->riserColor[0];
+  for (const char* how : {"CancelBtn", "Escape"}) {
+    SCOPED_TRACE(how);
+    const int before = met;
+    onNextModal(
+        [this, how](QDialog& d) {
+          child<QSpinBox>(d, "riserRed")->setValue(10);
+          child<QSpinBox>(d, "bkColorGreen")->setValue(32);
+          if (std::string(how) == "Escape")
+            QTest::keyClick(&d, Qt::Key_Escape);
+          else
+            press(d, how);
+        },
+        &met);
+    window->fileMenuConfigClick();
+    ASSERT_EQ(met, before + 1);
+    EXPECT_EQ(theatre().globals->riserColor[0], riserRed);
+    EXPECT_EQ(window->preferences().dmxOptions, 4);
+    EXPECT_FALSE(store.keyExists(kPreferencesKey));
+  }
+  // The next opening shows the colours in use, not the ones cancelled.
+  onNextModal(
+      [this, riserRed](QDialog& d) {
+        EXPECT_EQ(child<QSpinBox>(d, "riserRed")->value(), riserRed);
+        EXPECT_EQ(child<QSpinBox>(d, "bkColorGreen")->value(), 0);
+        press(d, "CancelBtn");
+      },
+      &met);
+  window->fileMenuConfigClick();
+  EXPECT_EQ(met, 3);
 }
 
 }  // namespace

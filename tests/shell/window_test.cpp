@@ -6,9 +6,14 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <cstdlib>
@@ -497,6 +502,48 @@ TEST_F(WindowTest, SaveViewStoresSlotTwoAndRenamesAllSix) {
     EXPECT_EQ(vl.entry(i + 3)->name, names[i]);
     EXPECT_EQ(child<QPushButton>(("userView" + std::to_string(i + 1)).c_str())->text(), names[i]);
   }
+}
+
+TEST_F(WindowTest, ViewButtonsElideLongNamesAndSaveViewLinesUp) {
+  start();
+  window->windowMenu4PanelsClick();
+  window->fileMenuSaveViewClick();
+  auto* dialog = dynamic_cast<TsaveViewDialog*>(window->findChild<QDialog*>("TsaveViewDialog"));
+  ASSERT_NE(dialog, nullptr);
+  QApplication::processEvents();
+  // Each radio button stands beside its own line of names.
+  auto* names = dialog->findChild<QPlainTextEdit*>("viewName");
+  ASSERT_NE(names, nullptr);
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    QTextCursor at(names->document()->findBlockByNumber(i));
+    const int lineMiddle = names->viewport()->mapTo(dialog, names->cursorRect(at).center()).y();
+    QRadioButton* r = dialog->slot(i);
+    const int radioMiddle = r->mapTo(dialog, r->rect().center()).y();
+    EXPECT_NEAR(radioMiddle, lineMiddle, 2);
+  }
+  dialog->setNames({"Balcony", "B", "Stage left wing", "D", "E", "F"});
+  dialog->findChild<QPushButton*>("saveButton")->click();
+  // A long name is cut with "…" to fit its button; the tooltip and the next Save View keep it.
+  for (const char* n : {"userView1", "userView3"}) {
+    SCOPED_TRACE(n);
+    auto* b = child<QPushButton>(n);
+    QStyleOptionButton option;
+    option.initFrom(b);
+    option.rect = b->rect();
+    const int room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b).width();
+    EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()), room);
+    EXPECT_TRUE(b->text().endsWith(QChar(0x2026))) << b->text().toStdString();
+  }
+  EXPECT_EQ(child<QPushButton>("userView1")->toolTip(), "Balcony");
+  EXPECT_EQ(child<QPushButton>("userView3")->toolTip(), "Stage left wing");
+  EXPECT_EQ(child<QPushButton>("userView2")->text(), "B");
+  EXPECT_EQ(child<QPushButton>("planView")->text(), "Plan");
+  EXPECT_EQ(child<QPushButton>("frontView")->text(), "Front");
+  window->fileMenuSaveViewClick();
+  EXPECT_EQ(dialog->names()[0], "Balcony");
+  EXPECT_EQ(dialog->names()[2], "Stage left wing");
+  dialog->hide();
 }
 
 TEST_F(WindowTest, RunModeFollowsTheTesterOnLaterFrames) {
