@@ -32,11 +32,21 @@ snapshot() {
     -o -path /usr/share/icons/hicolor/icon-theme.cache \) -prune -o -print | sort
 }
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+chmod 755 "$work"  # the ordinary user's home lies inside
+installed=0
+cleanup() {
+  # A failed check still takes the package away again.
+  if [ $installed = 1 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq lumivor >/dev/null 2>&1 || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 snapshot >"$work/before"
 
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log"; fail "apt-get install"; }
+installed=1
 
 # Every program through its launcher: --help and --version without a display.
 for p in lmv lmvbatch lmvfeed lmvwiz lmvcsv instkit-check; do
@@ -63,13 +73,16 @@ runuser -u nobody -- env -u DISPLAY HOME="$home" XDG_RUNTIME_DIR="$work/run" \
   lmvbatch render /opt/lumivor/Theatres/default.ttr "$home/demo.png" || fail "render as nobody"
 [ -s "$home/demo.png" ] && [ -s "$home/.local/share/Korvalis/Lumivor/Personalities/r20.lst" ] ||
   fail "the user's render or fixture cache is missing"
-env -u DISPLAY lmvbatch render /opt/lumivor/Theatres/default.ttr "$work/root.png" ||
+mkdir -m 700 "$work/rootrun"
+env -u DISPLAY XDG_RUNTIME_DIR="$work/rootrun" \
+  lmvbatch render /opt/lumivor/Theatres/default.ttr "$work/root.png" ||
   fail "render as root"
 cmp -s "$home/demo.png" "$work/root.png" || fail "the two renders differ"
 echo "installed, rendered: $(file -b "$work/root.png")"
 
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq lumivor >>"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log"; fail "apt-get purge"; }
+installed=0
 if dpkg-query -W lumivor >/dev/null 2>&1; then fail "dpkg still knows lumivor"; fi
 [ ! -e /usr/share/mime/application/x-lumivor-theatre.xml ] || fail "MIME type left behind"
 snapshot >"$work/after"

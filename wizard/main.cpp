@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "base/cmdline.h"
@@ -74,8 +75,9 @@ int main(int argc, char** argv) {
       return 2;
     } else {
       file = argv[i];
-      size_t slash = file.rfind('/');
-      extensions = slash == std::string::npos ? "./" : file.substr(0, slash + 1);
+      std::error_code ec;
+      std::filesystem::path folder = std::filesystem::absolute(file, ec).parent_path();
+      extensions = lmv::asFolder(ec ? "." : folder.string());
     }
   }
   lmv::TlmvWiz window(fixtures, extensions);
