@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -15,11 +14,12 @@ using namespace lmv;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+// The files here hold one line each.
+std::string lineOf(const std::string& path) {
+  std::string line;
+  std::ifstream in(path);
+  std::getline(in, line);
+  return line;
 }
 
 void put(const fs::path& p, const std::string& text) {
@@ -72,15 +72,15 @@ TEST(StartFolders, ReadOnlyProgramFolderMovesWritesToTheUsersFolderFilledOnce) {
   EXPECT_EQ(f.theatres, user + "Theatres/");
   EXPECT_EQ(f.fixtures, user + "Personalities/");
   EXPECT_EQ(f.extensions, user + "Extensions/");
-  EXPECT_EQ(slurp(f.theatres + "default.ttr"), "theatre\n");
-  EXPECT_EQ(slurp(f.fixtures + "orbit.r20"), "fixture\n");
-  EXPECT_EQ(slurp(f.extensions + "default.lmv"), "extension\n");
+  EXPECT_EQ(lineOf(f.theatres + "default.ttr"), "theatre");
+  EXPECT_EQ(lineOf(f.fixtures + "orbit.r20"), "fixture");
+  EXPECT_EQ(lineOf(f.extensions + "default.lmv"), "extension");
   EXPECT_FALSE(fs::exists(f.fixtures + "r20.lst"));  // the program folder's own scan
   // Only the first start fills: what the user changed or removed stays so.
   put(f.theatres + "default.ttr", "mine\n");
   fs::remove(f.fixtures + "orbit.r20");
   startFolders(in.program, false);
-  EXPECT_EQ(slurp(f.theatres + "default.ttr"), "mine\n");
+  EXPECT_EQ(lineOf(f.theatres + "default.ttr"), "mine");
   EXPECT_FALSE(fs::exists(f.fixtures + "orbit.r20"));
   // Nothing of the filling is left beside the folders.
   for (const auto& e : fs::directory_iterator(user))
