@@ -62,6 +62,11 @@ done
 desktop-file-validate /usr/share/applications/lumivor*.desktop || fail "desktop entries"
 [ -f /usr/share/mime/application/x-lumivor-theatre.xml ] || fail "MIME type not registered"
 grep -q 'x-lumivor-theatre' /usr/share/mime/magic || fail "no magic for theatre files"
+# What a file manager (xdg-open) starts for each kind of file.
+for pair in x-lumivor-theatre:lumivor.desktop x-lumivor-extension:lumivor-lmvwiz.desktop; do
+  opener=$(XDG_CURRENT_DESKTOP=X-Generic xdg-mime query default "application/${pair%%:*}")
+  [ "$opener" = "${pair#*:}" ] || fail "application/${pair%%:*} opens with '$opener'"
+done
 
 # The demo, rendered by an ordinary user (writes go to that user's folder) and by root (the
 # fixture cache lands in the program folder; the package's removal takes it away).
