@@ -57,22 +57,28 @@ int64_t DmxSerial::now() const {
 }
 
 void DmxSerial::openPort() {
+  lastOpenFailure.clear();  // asked for again: a failure that persists is worth saying again
+  reopen();
+}
+
+void DmxSerial::reopen() {
   port->close();
   linkState = LinkClosed;
   lastRead = 0;  // ends the caller's loop: a port that will not open is tried once a frame
-  switch (port->open(name, baud)) {
-    case SerialOpen::ok:
-      break;
-    case SerialOpen::badHandle:
-      logError("Serial comm %s error", kErrorNames[BadHandle]);
-      return;
-    case SerialOpen::badGetState:
-      logError("Serial comm %s error", kErrorNames[BadGetCommState]);
-      return;
-    case SerialOpen::badSetState:
-      logError("Serial comm %s error", kErrorNames[BadSetCommState]);
-      return;
+  const SerialOpen result = port->open(name, baud);
+  if (result != SerialOpen::ok) {
+    const int error = result == SerialOpen::badHandle     ? BadHandle
+                      : result == SerialOpen::badGetState ? BadGetCommState
+                                                          : BadSetCommState;
+    const std::string problem = port->openProblem();
+    std::string text = std::string("Serial comm ") + kErrorNames[error] +
+                       " error: " + (problem.empty() ? serialDevicePath(name) : problem);
+    // Tried again every frame while the device is missing: said once, not 600 times a minute.
+    if (text != lastOpenFailure) logError("%s", text.c_str());
+    lastOpenFailure = std::move(text);
+    return;
   }
+  lastOpenFailure.clear();
   if (Theatre* t = theTheatre())
     t->dmxBuffer.fill(0, std::min(kSerialChannels, t->dmxBuffer.size()), 0);
   linkState = WaitAttention;
@@ -96,7 +102,7 @@ bool DmxSerial::deadlinePassed() {
 
 void DmxSerial::failLink(int error) {
   logError("Serial comm %s error", serialErrorName(error));
-  openPort();
+  reopen();
 }
 
 bool DmxSerial::readUpTo(int total) {
@@ -136,7 +142,7 @@ void DmxSerial::receive() {
 void DmxSerial::step() {
   switch (linkState) {
     case LinkClosed:
-      openPort();
+      reopen();
       return;
     case WaitAttention: {
       received = 0;

@@ -51,8 +51,12 @@ class DmxSerial {
   DmxSerial(const DmxSerial&) = delete;
   DmxSerial& operator=(const DmxSerial&) = delete;
 
-  // Closes and opens the port again: state WaitAttention, DMX channels 0..4095 zeroed.
+  // Closes and opens the port again: state WaitAttention, DMX channels 0..4095 zeroed. A port
+  // that will not open logs "Serial comm <name> error: <cause naming the device>", once for
+  // as long as the same failure repeats on the frames' retries.
   void openPort();
+  // Why the port is closed ("" while it is open).
+  const std::string& openFailure() const { return lastOpenFailure; }
   // One frame's worth of receiving; the DMX buffer is expected to hold 4096 channels.
   void receive();
 
@@ -63,6 +67,7 @@ class DmxSerial {
   int timeout() const { return timeoutMs; }
 
  private:
+  void reopen();  // openPort for the link's own retries: a repeated failure stays quiet
   void step();
   bool readUpTo(int total);  // false after a failed read (the link was reset)
   bool reply(uint8_t byte);  // false after a failed write (the link was reset)
@@ -86,6 +91,7 @@ class DmxSerial {
   int packetCount = 0;
   long lastRead = 0;
   bool firstLink = true;
+  std::string lastOpenFailure;
 };
 
 // The one link object, or null.

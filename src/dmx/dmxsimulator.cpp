@@ -116,11 +116,13 @@ DmxSimulator::DmxSimulator(DmxPlatform p) : platform(std::move(p)) {
     if (platform.openSharedBlock) {
       shared = platform.openSharedBlock();
     } else {
+      // The same test hook as lmvbatch and lmvfeed: a suffix keeps a run off the real names.
+      const char* suffix = getenv("LMV_SHM_SUFFIX");
       std::string error;
-      shared = PosixSharedBlock::open(SharedBlockNames{}, &error);
+      shared = PosixSharedBlock::open(SharedBlockNames::withSuffix(suffix ? suffix : ""), &error);
       if (!shared) logError("Exception:%s,line%d:%s", "dmxSim", __LINE__, error.c_str());
     }
-    block = std::make_unique<SharedBlockReader>(std::move(shared));
+    block = std::make_unique<SharedBlockReader>(std::move(shared), platform.clock);
   } catch (const std::exception& e) {
     reportException(__LINE__, e.what());
   }
@@ -291,11 +293,14 @@ void DmxSimulator::startCard() {
     cardObject.reset();
     std::string error;
     std::unique_ptr<CardWindow> window = platform.openCardWindow
-                                             ? platform.openCardWindow(cardWindowAddress)
+                                             ? platform.openCardWindow(cardWindowAddress, &error)
                                              : openDevMemWindow(cardWindowAddress, &error);
+    const bool noWindow = !window;
     cardObject = std::make_unique<TDMXCard>(dmxCardFolder + "pcdmx.src", std::move(window));
     cardObject->bootCard();
     const int code = cardObject->errorCode();
+    // The code alone does not say that the window itself could not be had, nor why.
+    if (code == 3 && noWindow && !error.empty()) logError("DMX card: %s", error.c_str());
     if (code == 0)
       logStatus("%s", cardStartReport(code).c_str());
     else

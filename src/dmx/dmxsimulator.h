@@ -75,8 +75,9 @@ struct DmxPlatform {
   SettingsStore* settings = nullptr;
   const Clock* clock = nullptr;                                // null: the process clock
   std::function<std::unique_ptr<SerialPort>()> newSerialPort;  // termios
-  std::function<std::unique_ptr<CardWindow>(uint32_t address)> openCardWindow;  // /dev/mem
-  // Null: the POSIX block "/DmxMapFile" and "/SynchDmxMapFile".
+  // /dev/mem; null (and the reason in error) when the window cannot be had.
+  std::function<std::unique_ptr<CardWindow>(uint32_t address, std::string* error)> openCardWindow;
+  // Null: the POSIX block "/DmxMapFile" and "/SynchDmxMapFile" (with $LMV_SHM_SUFFIX added).
   std::function<std::unique_ptr<SharedBlock>()> openSharedBlock;
   // Null: no network source (the core cannot make one; front ends with libola pass theirs).
   std::function<std::unique_ptr<NetworkDmxSource>()> newNetworkSource;

@@ -182,18 +182,22 @@ int64_t sharedBlockSize(int universes, int handles) {
 }
 
 BlockHeader readBlockHeader(std::span<const uint8_t> block) {
+  return readBlockHeader(block, int64_t(block.size()));
+}
+
+BlockHeader readBlockHeader(std::span<const uint8_t> start, int64_t size) {
   BlockHeader h;
-  bool ok = true;
-  h.universes = readLittleEndian32(block, 0, ok);
-  h.handles = readLittleEndian32(block, 4, ok);
+  bool ok = size >= 8;
+  h.universes = readLittleEndian32(start, 0, ok);
+  h.handles = readLittleEndian32(start, 4, ok);
   if (!ok) return h;
   h.valid = true;
-  const int64_t size = int64_t(block.size());
   h.universeOffset = 8 + 4 * int64_t(std::max(h.handles, kBlockMinHandles));
-  if (h.handles > 0) h.usableHandles = int(std::min<int64_t>(h.handles, (size - 8) / 4));
+  if (h.handles > 0)
+    h.usableHandles = int(std::min<int64_t>({h.handles, (size - 8) / 4, kBlockMaxHandles}));
   if (h.universes > 0 && size > h.universeOffset)
-    h.usableUniverses =
-        int(std::min<int64_t>(h.universes, (size - h.universeOffset) / kUniverseSize));
+    h.usableUniverses = int(std::min<int64_t>(
+        {h.universes, (size - h.universeOffset) / kUniverseSize, kBlockMaxUniverses}));
   h.clamped =
       h.usableHandles < std::max(h.handles, 0) || h.usableUniverses < std::max(h.universes, 0);
   return h;

@@ -61,6 +61,10 @@ std::vector<uint8_t> encodeSelectionFrame(std::span<const uint16_t> handles);
 // ---- shared block
 inline constexpr int kBlockMinUniverses = 8;
 inline constexpr int kBlockMinHandles = 1000;
+// Beyond any console, and what keeps the buffer's size and a frame's copy bounded whatever
+// object a writer makes: a header asking for more is clamped as for a block too small.
+inline constexpr int kBlockMaxUniverses = 32768;
+inline constexpr int kBlockMaxHandles = 1 << 20;
 
 // Size of a block that reserves room for U universes and H handles: 17 + 4H' + 512U'.
 int64_t sharedBlockSize(int universes, int handles);
@@ -76,6 +80,8 @@ struct BlockHeader {
   bool valid = false;          // the block holds at least the 8 header bytes
 };
 BlockHeader readBlockHeader(std::span<const uint8_t> block);
+// The same from the block's first bytes (at least the 8 of the header) and its whole size.
+BlockHeader readBlockHeader(std::span<const uint8_t> start, int64_t blockSize);
 int32_t blockHandle(std::span<const uint8_t> block, int index);  // index < usableHandles
 
 // Writes header, handles and universes into a block; false when the block is too small.

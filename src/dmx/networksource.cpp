@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "base/runlog.h"
 #include "platform/settings.h"
 
 namespace lmv {
@@ -25,7 +26,15 @@ NetworkDmxRange readNetworkDmxRange(const SettingsStore& store) {
   SettingsGroup(store, kPreferencesKey)
       .readInt("OlaFirstUniverse", first)
       .readInt("OlaUniverseCount", count);
-  return clampNetworkDmxRange(first, count);
+  const NetworkDmxRange range = clampNetworkDmxRange(first, count);
+  // The settings file may have been edited by hand: a value that is not used says so.
+  if (range.first != first)
+    logWarning("OlaFirstUniverse %d is out of range 0 to %d; %d is used", first,
+               kNetworkMaxFirstUniverse, range.first);
+  if (range.count != count)
+    logWarning("OlaUniverseCount %d is out of range 1 to %d; %d is used", count,
+               kNetworkMaxUniverses, range.count);
+  return range;
 }
 
 namespace {

@@ -30,7 +30,8 @@ struct NetworkDmxRange {
 };
 
 // "OlaFirstUniverse" and "OlaUniverseCount" of the Preferences key; missing values keep their
-// defaults, values out of range are brought into range (count 1..64, first 0..65535).
+// defaults, values out of range are brought into range (count 1..64, first 0..65535) with a
+// warning naming the value.
 NetworkDmxRange readNetworkDmxRange(const SettingsStore& store);
 NetworkDmxRange clampNetworkDmxRange(long long first, long long count);
 
@@ -53,6 +54,8 @@ class NetworkDmxSource {
   // bytes) and reports a change of the link state through the log, one message per change.
   // False, leaving `out` as it was, when the receiver held the universes at that moment.
   virtual bool takeLatest(std::span<uint8_t> out) = 0;
+  // Whether the receiver reached its daemon at any time since the last start.
+  virtual bool hasConnected() const = 0;
 };
 
 }  // namespace lmv

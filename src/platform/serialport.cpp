@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+
+#include "platform/serialspeed.h"
 
 namespace lmv {
 
@@ -56,27 +59,44 @@ TermiosSerialPort::~TermiosSerialPort() {
   close();
 }
 
+SerialOpen TermiosSerialPort::fail(SerialOpen result, std::string text) {
+  problem = std::move(text);
+  close();
+  return result;
+}
+
 SerialOpen TermiosSerialPort::open(const std::string& portName, int baud) {
   close();
+  problem.clear();
   const std::string path = serialDevicePath(portName);
   fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return SerialOpen::badHandle;
+  if (fd < 0)
+    return fail(SerialOpen::badHandle,
+                "cannot open serial device " + path + ": " + strerror(errno));
   // Not shared: later openers of the line are refused while we hold it (root may still).
   ioctl(fd, TIOCEXCL);
   termios t{};
-  if (tcgetattr(fd, &t) != 0) {
-    close();
-    return SerialOpen::badGetState;
-  }
+  if (tcgetattr(fd, &t) != 0)
+    return fail(SerialOpen::badGetState,
+                "cannot read the line settings of " + path + ": " + strerror(errno));
   cfmakeraw(&t);
   t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
   t.c_cflag |= CS8 | CLOCAL | CREAD;
   t.c_cc[VMIN] = 0;
   t.c_cc[VTIME] = 0;
   const speed_t speed = speedFor(baud);
-  if (speed == B0 || cfsetspeed(&t, speed) != 0 || tcsetattr(fd, TCSANOW, &t) != 0) {
-    close();
-    return SerialOpen::badSetState;
+  if ((speed != B0 && cfsetspeed(&t, speed) != 0) || tcsetattr(fd, TCSANOW, &t) != 0)
+    return fail(SerialOpen::badSetState, "cannot set the line of " + path + ": " + strerror(errno));
+  if (speed == B0) {
+    const std::string refused =
+        "serial device " + path + " does not take " + std::to_string(baud) + " baud";
+    if (const int error = setAnySpeed(fd, baud))
+      return fail(SerialOpen::badSetState, refused + ": " + strerror(error));
+    // A UART runs at the nearest speed its clock divides to; too far off is no link.
+    const int actual = lineSpeed(fd);
+    if (actual > 0 && std::abs(int64_t(actual) - baud) * 50 > baud)
+      return fail(SerialOpen::badSetState,
+                  refused + " (it would run at " + std::to_string(actual) + ")");
   }
   return SerialOpen::ok;
 }

@@ -20,6 +20,9 @@ class SerialPort {
   virtual SerialOpen open(const std::string& portName, int baud) = 0;
   virtual void close() = 0;
   virtual bool isOpen() const = 0;
+  // What the last failed open ran into, naming the device ("cannot open serial device
+  // /dev/ttyS0: No such file or directory"); "" after an open that succeeded.
+  virtual std::string openProblem() const = 0;
   // Bytes read (0: none waiting), or -1 when the read failed (the device went away).
   virtual long read(uint8_t* into, size_t most) = 0;
   // Bytes written, or -1.
@@ -29,7 +32,9 @@ class SerialPort {
 // "COM<n>" (n from 1) names /dev/ttyS<n-1>; any other name is a device path as it stands.
 std::string serialDevicePath(const std::string& portName);
 
-// termios on the device named by serialDevicePath.
+// termios on the device named by serialDevicePath. Speeds outside the fixed table of
+// <termios.h> are set through termios2; a line that will not run at the speed asked (within
+// 2 %) is refused as badSetState with the speed named.
 class TermiosSerialPort : public SerialPort {
  public:
   TermiosSerialPort() = default;
@@ -40,11 +45,14 @@ class TermiosSerialPort : public SerialPort {
   SerialOpen open(const std::string& portName, int baud) override;
   void close() override;
   bool isOpen() const override { return fd >= 0; }
+  std::string openProblem() const override { return problem; }
   long read(uint8_t* into, size_t most) override;
   long write(const uint8_t* bytes, size_t count) override;
 
  private:
+  SerialOpen fail(SerialOpen result, std::string text);
   int fd = -1;
+  std::string problem;
 };
 
 // In memory, for tests: reads come from queued bytes, writes are recorded. Failures are set
@@ -56,6 +64,7 @@ class FakeSerialPort : public SerialPort {
     std::deque<uint8_t> incoming;
     std::vector<uint8_t> written;
     SerialOpen openResult = SerialOpen::ok;
+    std::string openProblem;  // what a failed open says
     bool readFails = false;
     bool writeFails = false;
     size_t readChunk = 0;  // most bytes one read returns; 0 for no limit
@@ -75,6 +84,7 @@ class FakeSerialPort : public SerialPort {
   SerialOpen open(const std::string& portName, int baud) override;
   void close() override { line->open = false; }
   bool isOpen() const override { return line->open; }
+  std::string openProblem() const override { return line->open ? "" : line->openProblem; }
   long read(uint8_t* into, size_t most) override;
   long write(const uint8_t* bytes, size_t count) override;
 

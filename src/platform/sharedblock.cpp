@@ -1,6 +1,8 @@
 #include "platform/sharedblock.h"
 
 #include <fcntl.h>
+#include <setjmp.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,13 +10,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 namespace lmv {
 
 namespace {
-constexpr uint32_t kReady = 0x4B4F5231;  // set by the creator once the mutex is initialised
 // A header asking for more than this is not believed when sizing the block at open.
 constexpr int64_t kLargestBlock = int64_t(64) << 20;
 
@@ -25,6 +28,49 @@ std::string failure(const std::string& what, const std::string& name) {
 int64_t fileSize(int fd) {
   struct stat st {};
   return fstat(fd, &st) == 0 ? int64_t(st.st_size) : -1;
+}
+
+// The mutex object belongs to other processes too, and one of them may shrink it between our
+// size check and our access, which then faults. Such a fault ends the access instead of the
+// program: accesses run under a jump target that the SIGBUS handler returns to; a fault
+// anywhere else goes on to the handler that was there before (by default, the end).
+constexpr int kVanished = -1;
+thread_local sigjmp_buf* faultExit = nullptr;
+struct sigaction previousBusAction {};
+
+void onBusError(int signal, siginfo_t* info, void* context) {
+  if (faultExit) siglongjmp(*faultExit, 1);
+  if (previousBusAction.sa_flags & SA_SIGINFO) {
+    if (previousBusAction.sa_sigaction)
+      return previousBusAction.sa_sigaction(signal, info, context);
+  } else if (previousBusAction.sa_handler != SIG_DFL && previousBusAction.sa_handler != SIG_IGN) {
+    return previousBusAction.sa_handler(signal);
+  }
+  // The faulting access runs again under the default action.
+  sigaction(SIGBUS, &previousBusAction, nullptr);
+}
+
+// Runs the access (pthread calls and loads only: nothing to unwind); kVanished when the object
+// shrank under it.
+template <class Access>
+int guarded(Access access) {
+  static std::once_flag installed;
+  std::call_once(installed, [] {
+    struct sigaction a {};
+    a.sa_sigaction = onBusError;
+    a.sa_flags = SA_SIGINFO;
+    sigemptyset(&a.sa_mask);
+    sigaction(SIGBUS, &a, &previousBusAction);
+  });
+  sigjmp_buf back;
+  if (sigsetjmp(back, 1) != 0) {
+    faultExit = nullptr;
+    return kVanished;
+  }
+  faultExit = &back;
+  const int rc = access();
+  faultExit = nullptr;
+  return rc;
 }
 
 int32_t littleEndian32(const uint8_t* p) {
@@ -47,6 +93,7 @@ struct SharedMutex::Shared {
 
 std::unique_ptr<SharedMutex> SharedMutex::open(const std::string& name, std::string* error) {
   std::unique_ptr<SharedMutex> m(new SharedMutex);
+  m->name = name;
   bool creator = true;
   m->fd = shm_open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
   if (m->fd < 0 && errno == EEXIST) {
@@ -75,7 +122,7 @@ std::unique_ptr<SharedMutex> SharedMutex::open(const std::string& name, std::str
     pthread_mutexattr_setrobust(&a, PTHREAD_MUTEX_ROBUST);
     pthread_mutex_init(&m->shared->mutex, &a);
     pthread_mutexattr_destroy(&a);
-    m->shared->ready.store(kReady, std::memory_order_release);
+    m->shared->ready.store(kSharedMutexReady, std::memory_order_release);
     m->confirmed = true;
   }
   return m;
@@ -86,21 +133,59 @@ SharedMutex::~SharedMutex() {
   if (fd >= 0) close(fd);
 }
 
-// Touching the mapping before the creator sized the object would fault, so the size is
-// checked first; an object that is never set up stays "busy" rather than blocking anyone.
+// A page of the mapping beyond the object's end faults when touched, and the object belongs
+// to other processes too: its size is checked before every use, not only the first.
 bool SharedMutex::ready() {
-  if (confirmed) return true;
-  if (fileSize(fd) < int64_t(sizeof(Shared))) return false;
-  confirmed = shared->ready.load(std::memory_order_acquire) == kReady;
+  const int64_t have = fileSize(fd);
+  if (have < int64_t(sizeof(Shared))) return vanished(have);
+  if (!confirmed) {
+    const int word = guarded(
+        [this] { return int(shared->ready.load(std::memory_order_acquire) == kSharedMutexReady); });
+    if (word == kVanished) return vanished(fileSize(fd));
+    confirmed = word == 1;
+    if (!confirmed)
+      lastProblem = "mutex " + name +
+                    " has no ready word (0x4B4F5231 at offset 0): its creator never set it up";
+  }
   return confirmed;
+}
+
+bool SharedMutex::vanished(int64_t size) {
+  static_assert(offsetof(Shared, mutex) == 8, "the layout writers are told about");
+  confirmed = false;
+  held = false;
+  lastProblem = "mutex " + name + " is " + std::to_string(size) + " bytes; it needs " +
+                std::to_string(sizeof(Shared)) +
+                ": a ready word, then a robust process-shared mutex at offset 8";
+  return false;
+}
+
+LockResult SharedMutex::taken(int rc, int busyCode, const char* busyText) {
+  if (rc == kVanished) {
+    vanished(fileSize(fd));
+    return LockResult::busy;
+  }
+  if (rc == 0) {
+    held = true;
+    lastProblem.clear();
+    return LockResult::taken;
+  }
+  if (rc == busyCode) {
+    lastProblem = "mutex " + name + busyText;
+    return LockResult::busy;
+  }
+  lastProblem = "mutex " + name + " cannot be locked: " + strerror(rc);
+  return LockResult::failed;
 }
 
 LockResult SharedMutex::tryLock() {
   if (!ready()) return LockResult::busy;
-  int rc = pthread_mutex_trylock(&shared->mutex);
-  if (rc == EOWNERDEAD) rc = pthread_mutex_consistent(&shared->mutex);
-  if (rc == 0) return LockResult::taken;
-  return rc == EBUSY ? LockResult::busy : LockResult::failed;
+  return taken(guarded([this] {
+                 int rc = pthread_mutex_trylock(&shared->mutex);
+                 if (rc == EOWNERDEAD) rc = pthread_mutex_consistent(&shared->mutex);
+                 return rc;
+               }),
+               EBUSY, " is held by its writer");
 }
 
 LockResult SharedMutex::lock(int timeoutMs) {
@@ -117,14 +202,19 @@ LockResult SharedMutex::lock(int timeoutMs) {
     timespec pause{0, 1000000};
     nanosleep(&pause, nullptr);
   }
-  int rc = pthread_mutex_timedlock(&shared->mutex, &until);
-  if (rc == EOWNERDEAD) rc = pthread_mutex_consistent(&shared->mutex);
-  if (rc == 0) return LockResult::taken;
-  return rc == ETIMEDOUT ? LockResult::busy : LockResult::failed;
+  return taken(guarded([this, &until] {
+                 int rc = pthread_mutex_timedlock(&shared->mutex, &until);
+                 if (rc == EOWNERDEAD) rc = pthread_mutex_consistent(&shared->mutex);
+                 return rc;
+               }),
+               ETIMEDOUT, " is held by another writer");
 }
 
+// An object shrunk while held cannot be released; whoever shrank it took the mutex with it.
 void SharedMutex::unlock() {
-  if (confirmed) pthread_mutex_unlock(&shared->mutex);
+  if (held && fileSize(fd) >= int64_t(sizeof(Shared)))
+    guarded([this] { return pthread_mutex_unlock(&shared->mutex); });
+  held = false;
 }
 
 std::unique_ptr<PosixSharedBlock> PosixSharedBlock::open(const SharedBlockNames& names,
@@ -139,12 +229,14 @@ std::unique_ptr<PosixSharedBlock> PosixSharedBlock::open(const SharedBlockNames&
     if (error) *error = failure("cannot open shared block", names.block);
     return nullptr;
   }
+  std::unique_ptr<PosixSharedBlock> b(new PosixSharedBlock);
+  b->fd = fd;
   int64_t have = fileSize(fd);
   if (have < 8 && writable && ftruncate(fd, 8) == 0) have = 8;
   // The room the header asks for: 17 + 4 max(H, 1000) + 512 max(U, 8).
   int64_t need = 17 + 4 * 1000 + 512 * 8;
   uint8_t header[8] = {};
-  if (have >= 8 && pread(fd, header, 8, 0) == 8) {
+  if (have >= 8 && b->read(0, header)) {
     const int64_t u = std::max<int64_t>(littleEndian32(header), 8);
     const int64_t h = std::max<int64_t>(littleEndian32(header + 4), 1000);
     const int64_t asked = 17 + 4 * h + 512 * u;
@@ -153,25 +245,31 @@ std::unique_ptr<PosixSharedBlock> PosixSharedBlock::open(const SharedBlockNames&
   if (have < need && writable && ftruncate(fd, need) == 0) have = need;
   if (have <= 0) {
     if (error) *error = "shared block " + names.block + " is empty and cannot be sized";
-    close(fd);
     return nullptr;
   }
-  void* p = mmap(nullptr, size_t(have), PROT_READ, MAP_SHARED, fd, 0);
-  close(fd);
-  if (p == MAP_FAILED) {
-    if (error) *error = failure("cannot map shared block", names.block);
-    return nullptr;
-  }
-  std::unique_ptr<PosixSharedBlock> b(new PosixSharedBlock);
-  b->data = static_cast<const uint8_t*>(p);
-  b->size = size_t(have);
   b->mutex = SharedMutex::open(names.mutex, error);
   if (!b->mutex) return nullptr;
   return b;
 }
 
 PosixSharedBlock::~PosixSharedBlock() {
-  if (data) munmap(const_cast<uint8_t*>(data), size);
+  if (fd >= 0) close(fd);
+}
+
+int64_t PosixSharedBlock::size() {
+  return fileSize(fd);
+}
+
+bool PosixSharedBlock::read(int64_t offset, std::span<uint8_t> out) {
+  if (offset < 0) return false;
+  size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t n = pread(fd, out.data() + done, out.size() - done, off_t(offset) + off_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;  // the object ends before
+    done += size_t(n);
+  }
+  return true;
 }
 
 std::unique_ptr<SharedBlockWriter> SharedBlockWriter::open(const SharedBlockNames& names,
@@ -206,6 +304,14 @@ std::unique_ptr<SharedBlockWriter> SharedBlockWriter::open(const SharedBlockName
 
 SharedBlockWriter::~SharedBlockWriter() {
   if (data) munmap(data, size);
+}
+
+bool MemorySharedBlock::read(int64_t offset, std::span<uint8_t> out) {
+  if (offset < 0 || offset > int64_t(bytes.size()) ||
+      int64_t(out.size()) > int64_t(bytes.size()) - offset)
+    return false;
+  std::copy_n(bytes.begin() + offset, out.size(), out.begin());
+  return true;
 }
 
 void unlinkSharedBlock(const SharedBlockNames& names) {

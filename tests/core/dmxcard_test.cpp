@@ -125,6 +125,9 @@ TEST_F(CardStart, FailuresByCode) {
     engine.sim->startCard();
     EXPECT_FALSE(engine.sim->cardStarted());
     EXPECT_TRUE(log.contains(c.report)) << ::testing::PrintToString(log.messages);
+    // Without the window the cause comes too; a card that is there but silent has none.
+    EXPECT_EQ(log.contains("DMX card: cannot open /dev/mem: Permission denied"), !c.cardAvailable)
+        << ::testing::PrintToString(log.messages);
     if (c.answersUpTo == Stage::never) {
       EXPECT_EQ(engine.card->polls, 1048575);
     }

@@ -244,25 +244,51 @@ TEST_F(SerialLink, ReadAndWriteFailures) {
   EXPECT_EQ(line->written, bytes({0x15}));
   line->readFails = false;
 
-  // The device is gone: a bad frame's reopen fails, and each later frame tries once more.
+  // The device is gone: a bad frame's reopen fails, and each later frame tries once more,
+  // saying so once, naming the device, for as long as the failure stays the same.
   attend();
   line->openResult = SerialOpen::badHandle;
+  line->openProblem = "cannot open serial device /dev/ttyS2: No such file or directory";
+  const std::string gone =
+      "Serial comm Bad Handle error: cannot open serial device /dev/ttyS2: No such file or "
+      "directory";
   log.clear();
   send(bytes({'K', 'O', 'R', 'V', 'A', 'L', 'I', 'Z'}));
   EXPECT_EQ(link->state(), LinkClosed);
+  const int opens = line->opens;
+  for (int frame = 0; frame < 600; ++frame) link->receive();
+  EXPECT_EQ(line->opens, opens + 600);
+  EXPECT_EQ(log.messages, (std::vector<std::string>{"Serial comm Bad Signature error", gone}));
+  EXPECT_EQ(link->openFailure(), gone);
+  // Picked again by the user: the same failure is said again.
+  link->openPort();
+  EXPECT_EQ(std::count(log.messages.begin(), log.messages.end(), gone), 2);
+  // A port that says nothing of its own is named by its device.
+  line->openProblem.clear();
   link->receive();
-  link->receive();
-  EXPECT_EQ(std::count(log.messages.begin(), log.messages.end(), "Serial comm Bad Handle error"),
-            3);
+  EXPECT_TRUE(log.contains("Serial comm Bad Handle error: /dev/ttyS2"));
   line->openResult = SerialOpen::badSetState;
   link->receive();
-  EXPECT_TRUE(log.contains("Serial comm Bad SetCommState error"));
+  link->receive();
+  EXPECT_EQ(std::count(log.messages.begin(), log.messages.end(),
+                       "Serial comm Bad SetCommState error: /dev/ttyS2"),
+            1);
   line->openResult = SerialOpen::badGetState;
   link->receive();
   EXPECT_TRUE(log.contains("Serial comm Bad GetCommState error"));
   line->openResult = SerialOpen::ok;
   link->receive();
   EXPECT_EQ(link->state(), WaitAttention);
+  EXPECT_EQ(link->openFailure(), "");
+  // Gone again after it worked: a change of state, said again.
+  line->openResult = SerialOpen::badSetState;
+  log.clear();
+  link->openPort();
+  link->receive();
+  EXPECT_EQ(log.messages,
+            std::vector<std::string>{"Serial comm Bad SetCommState error: /dev/ttyS2"});
+  line->openResult = SerialOpen::ok;
+  link->receive();
 
   line->writeFails = true;
   log.clear();

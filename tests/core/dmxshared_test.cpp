@@ -1,6 +1,10 @@
 // The shared-block source through the engine's step, on an in-memory block.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include "../sharedobjects.h"
 #include "dmx/dmxwire.h"
 #include "dmx/sharedblockreader.h"
 #include "dmxutil.h"
@@ -8,6 +12,8 @@
 #include "model/group.h"
 #include "model/objectlist.h"
 #include "model/riser.h"
+#include "platform/clock.h"
+#include "platform/sharedblock.h"
 #include "testutil.h"
 
 using namespace lmv;
@@ -130,6 +136,112 @@ TEST_F(SharedSource, AHeaderBeyondTheBlockIsClampedAndReportedOnce) {
   theatre.dmxBuffer.fill(0, 4096, 3);
   step();
   EXPECT_EQ(theatre.dmxBuffer.at(0), 3);
+}
+
+TEST_F(SharedSource, AMutexNeverTakenIsReportedOnceAfterAFewSeconds) {
+  setUpBlock(1, 0);
+  engine->block->heldByWriter = true;
+  for (int64_t t : {int64_t(0), int64_t(1000), SharedBlockReader::kLockPatienceMs - 1}) {
+    engine->clock.set(t);
+    step();
+  }
+  EXPECT_TRUE(log.problems().empty());
+  for (int64_t t : {SharedBlockReader::kLockPatienceMs, int64_t(9000), int64_t(60000)}) {
+    engine->clock.set(t);
+    step();
+  }
+  ASSERT_EQ(log.problems().size(), 1u);
+  EXPECT_EQ(log.problems()[0], "Shared block not read for 5 s: held by its writer");
+  // Taken once, then stuck again: a new report after a new wait.
+  engine->block->heldByWriter = false;
+  step();
+  engine->block->heldByWriter = true;
+  engine->clock.set(70000);
+  step();
+  engine->clock.set(75000);
+  step();
+  EXPECT_EQ(log.problems().size(), 2u);
+}
+
+// The real POSIX objects, resized by "another process" between frames.
+class SharedSourceOnPosix : public ::testing::Test {
+ protected:
+  std::unique_ptr<SharedBlockReader> openReader() {
+    std::string error;
+    auto b = PosixSharedBlock::open(names, &error);
+    EXPECT_TRUE(b) << error;
+    return std::make_unique<SharedBlockReader>(std::move(b), &clock);
+  }
+  static void resize(const std::string& name, off_t size) { test::resizeSharedObject(name, size); }
+  test::SharedObjects objects{"r"};
+  const SharedBlockNames& names = objects.names;
+  ManualClock clock;
+  test::LogCapture log;
+  Theatre theatre;
+};
+
+TEST_F(SharedSourceOnPosix, ABlockShrunkUnderTheReaderSkipsFramesAndGrownIsReadWhole) {
+  // lmv first: the block it creates holds eight universes.
+  auto reader = openReader();
+  std::string error;
+  auto writer = SharedBlockWriter::open(names, 8113, &error);
+  ASSERT_TRUE(writer) << error;
+  std::vector<uint8_t> levels(16 * 512);
+  levels[3] = 30;
+  levels[15 * 512 + 1] = 160;
+  ASSERT_TRUE(writeBlock(writer->bytes(), levels, 8, {}));
+  ASSERT_TRUE(reader->step(theatre));
+  EXPECT_EQ(theatre.dmxBuffer.at(3), 30);
+
+  for (off_t size : {4096, 8, 0}) {
+    SCOPED_TRACE(size);
+    resize(names.block, size);
+    reader->step(theatre);
+    EXPECT_EQ(theatre.dmxBuffer.at(3), 30);  // kept, never read from beyond the end
+  }
+  EXPECT_TRUE(log.contains("Shared block is 0 bytes, too small for its 8-byte header"));
+
+  // Then the console grows it to sixteen universes: all of them arrive.
+  writer.reset();
+  writer = SharedBlockWriter::open(names, size_t(sharedBlockSize(16, 0)), &error);
+  ASSERT_TRUE(writer) << error;
+  ASSERT_TRUE(writeBlock(writer->bytes(), levels, 16, {}));
+  log.clear();
+  ASSERT_TRUE(reader->step(theatre));
+  EXPECT_EQ(theatre.dmxBuffer.size(), 16 * 512);
+  EXPECT_EQ(theatre.dmxBuffer.at(15 * 512 + 1), 160);
+  EXPECT_EQ(theatre.dmxBuffer.at(3), 30);
+  EXPECT_TRUE(log.problems().empty());
+}
+
+TEST_F(SharedSourceOnPosix, AMutexObjectTheReaderCanNeverLockIsNamed) {
+  struct Case {
+    const char* name;
+    off_t size;  // the console's object before the reader opens it
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"too small", 40, " is 40 bytes; it needs 48: a ready word, then a robust"},
+      {"stale, zero-filled", 48, " has no ready word (0x4B4F5231 at offset 0)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlinkSharedBlock(names);
+    int fd = shm_open(names.mutex.c_str(), O_CREAT | O_RDWR, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, c.size), 0);
+    close(fd);
+    auto reader = openReader();
+    log.clear();
+    clock.set(0);
+    reader->step(theatre);
+    clock.set(SharedBlockReader::kLockPatienceMs);
+    reader->step(theatre);
+    reader->step(theatre);
+    ASSERT_EQ(log.problems().size(), 1u);
+    EXPECT_NE(log.problems()[0].find("mutex " + names.mutex + c.reason), std::string::npos)
+        << log.problems()[0];
+  }
 }
 
 TEST_F(SharedSource, NoBlockIsNoStep) {

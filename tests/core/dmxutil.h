@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -45,9 +46,12 @@ struct Engine {
     p.settings = &settings;
     p.clock = &clock;
     p.newSerialPort = [this] { return std::make_unique<FakeSerialPort>(line); };
-    p.openCardWindow = [this](uint32_t address) -> std::unique_ptr<CardWindow> {
+    p.openCardWindow = [this](uint32_t address, std::string* error) -> std::unique_ptr<CardWindow> {
       cardAddress = address;
-      if (!cardAvailable) return nullptr;
+      if (!cardAvailable) {
+        *error = cardUnavailable;
+        return nullptr;
+      }
       auto c = std::make_unique<SimulatedCard>();
       card = c.get();
       card->answersUpTo = cardAnswersUpTo;
@@ -62,6 +66,7 @@ struct Engine {
   MemorySharedBlock* block = nullptr;
   SimulatedCard* card = nullptr;
   bool cardAvailable = true;
+  std::string cardUnavailable = "cannot open /dev/mem: Permission denied";
   SimulatedCard::Stage cardAnswersUpTo = SimulatedCard::Stage::started;
   uint32_t cardAddress = 0;
   std::unique_ptr<DmxSimulator> sim;

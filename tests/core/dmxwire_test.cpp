@@ -196,6 +196,18 @@ TEST(SharedBlockHeader, CountsClampToTheMappedBlock) {
   }
 }
 
+// A writer may make its object as large as it likes: what a frame copies stays bounded.
+TEST(SharedBlockHeader, CountsStayBoundedInAnyObject) {
+  const uint8_t header[8] = {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F};
+  const int64_t huge = int64_t(1) << 40;
+  const BlockHeader h = readBlockHeader(header, huge);
+  ASSERT_TRUE(h.valid);
+  EXPECT_EQ(h.usableHandles, kBlockMaxHandles);
+  EXPECT_EQ(h.usableUniverses, kBlockMaxUniverses);
+  EXPECT_TRUE(h.clamped);
+  EXPECT_FALSE(readBlockHeader(header, 7).valid);
+}
+
 TEST(SharedBlockHeader, WriterLayoutReadsBack) {
   EXPECT_EQ(sharedBlockSize(0, 0), 8113);
   EXPECT_EQ(sharedBlockSize(12, 1200), 17 + 4800 + 6144);

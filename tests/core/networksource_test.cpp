@@ -45,17 +45,36 @@ TEST(NetworkDmxRange, PreferencesWithDefaultsAndLimits) {
     int first;  // -1000: not stored
     int count;
     NetworkDmxRange expected;
+    const char* warning;  // "" for none
   } cases[] = {
-      {"nothing stored", -1000, -1000, {1, 8}},   {"both stored", 17, 4, {17, 4}},
-      {"count above the limit", 1, 500, {1, 64}}, {"count zero", 1, 0, {1, 1}},
-      {"negative first", -5, 2, {0, 2}},
+      {"nothing stored", -1000, -1000, {1, 8}, ""},
+      {"both stored", 17, 4, {17, 4}, ""},
+      {"count above the limit",
+       1,
+       500,
+       {1, 64},
+       "OlaUniverseCount 500 is out of range 1 to 64; 64 is used"},
+      {"count zero", 1, 0, {1, 1}, "OlaUniverseCount 0 is out of range 1 to 64; 1 is used"},
+      {"negative first",
+       -5,
+       2,
+       {0, 2},
+       "OlaFirstUniverse -5 is out of range 0 to 65535; 0 is used"},
+      {"first above the limit",
+       70000,
+       2,
+       {65535, 2},
+       "OlaFirstUniverse 70000 is out of range 0 to 65535; 65535 is used"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    test::LogCapture log;
     MemorySettings store;
     if (c.first != -1000) store.writeInt(kPreferencesKey, "OlaFirstUniverse", c.first);
     if (c.count != -1000) store.writeInt(kPreferencesKey, "OlaUniverseCount", c.count);
     EXPECT_EQ(readNetworkDmxRange(store), c.expected);
+    EXPECT_EQ(log.problems(),
+              *c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{});
   }
   // A value of the wrong type keeps the defaults from there on.
   MemorySettings store;
@@ -84,6 +103,7 @@ class FakeNetworkSource : public NetworkDmxSource {
   explicit FakeNetworkSource(FakeNetwork& fake) : fake(fake) {}
   void start(const NetworkDmxRange& range) override { fake.starts.push_back(range); }
   void stop() override { ++fake.stops; }
+  bool hasConnected() const override { return true; }
   bool takeLatest(std::span<uint8_t> out) override {
     if (fake.busy) return false;
     std::memcpy(out.data(), fake.latest.data(), std::min(out.size(), fake.latest.size()));

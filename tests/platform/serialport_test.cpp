@@ -1,6 +1,7 @@
 // The termios serial port on pseudo-terminals, and its device names.
 #include "platform/serialport.h"
 #include "../ptypair.h"
+#include "platform/serialspeed.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -39,20 +40,40 @@ TEST(SerialDevicePath, ComNamesMapToTtyS) {
   for (auto [name, path] : cases) EXPECT_EQ(serialDevicePath(name), path) << name;
 }
 
-TEST(TermiosSerialPort, OpenFailuresNameTheirStep) {
+TEST(TermiosSerialPort, OpenFailuresNameTheirStepAndDevice) {
   TermiosSerialPort port;
   EXPECT_EQ(port.open("/nonexistent/tty", 38400), SerialOpen::badHandle);
   EXPECT_FALSE(port.isOpen());
+  EXPECT_EQ(port.openProblem(),
+            "cannot open serial device /nonexistent/tty: No such file or directory");
   char file[] = "/tmp/lmvserialXXXXXX";
   int fd = mkstemp(file);
   ASSERT_GE(fd, 0);
   close(fd);
   EXPECT_EQ(port.open(file, 38400), SerialOpen::badGetState);  // not a terminal
+  EXPECT_NE(port.openProblem().find(std::string("cannot read the line settings of ") + file),
+            std::string::npos);
   unlink(file);
   Pty pty;
   ASSERT_FALSE(pty.path.empty());
-  EXPECT_EQ(port.open(pty.path, 12345), SerialOpen::badSetState);  // no such speed
+  EXPECT_EQ(port.open(pty.path, 0), SerialOpen::badSetState);
+  EXPECT_EQ(port.openProblem(),
+            "serial device " + pty.path + " does not take 0 baud: Invalid argument");
   EXPECT_FALSE(port.isOpen());
+  ASSERT_EQ(port.open(pty.path, 38400), SerialOpen::ok);
+  EXPECT_EQ(port.openProblem(), "");
+}
+
+// Speeds beyond the fixed table go through termios2; a pty takes any speed and reports it.
+TEST(TermiosSerialPort, AnySpeedIsSet) {
+  Pty pty;
+  ASSERT_FALSE(pty.path.empty());
+  for (int baud : {31250, 250000, 12345, 38400, 115200}) {
+    SCOPED_TRACE(baud);
+    TermiosSerialPort port;
+    ASSERT_EQ(port.open(pty.path, baud), SerialOpen::ok) << port.openProblem();
+    EXPECT_EQ(lineSpeed(pty.slave), baud);
+  }
 }
 
 TEST(TermiosSerialPort, ReadsReturnAtOnceAndBytesGoBothWays) {

@@ -2,8 +2,6 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <ifaddrs.h>
-#include <net/if.h>
 #include <netinet/in.h>
 #include <ola/DmxBuffer.h>
 #include <ola/client/StreamingClient.h>
@@ -90,6 +88,7 @@ class OlaSourceTest : public ::testing::Test {
   static void SetUpTestSuite() { signal(SIGPIPE, SIG_IGN); }
 
   void startOlad() {
+    if (!netns.ok()) GTEST_SKIP() << netns.reason();
     std::string error;
     if (!olad.start(error)) {
       if (error.find("not installed") != std::string::npos ||
@@ -124,6 +123,8 @@ class OlaSourceTest : public ::testing::Test {
            << "; olad said: " << olad.outputTail();
   }
 
+  // First in, last out: everything below lives in the namespace.
+  testing::NetworkNamespace netns;
   PrivateOlad olad;
   OlaDmxSource source{50ms};
   std::unique_ptr<ola::client::StreamingClient> sender;
@@ -273,29 +274,22 @@ std::vector<uint8_t> e131Data(uint16_t universe, uint8_t sequence,
   return p;
 }
 
-void sendUdp(const std::vector<uint8_t>& packet, uint16_t port) {
+// To a unicast address, or to a multicast group through the interface with `from`.
+void sendUdp(const std::vector<uint8_t>& packet, uint16_t port, const char* to = "127.0.0.1",
+             const char* from = nullptr) {
   int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (from) {
+    in_addr source{};
+    inet_pton(AF_INET, from, &source);
+    setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &source, sizeof source);
+  }
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  inet_pton(AF_INET, to, &address.sin_addr);
   sendto(fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&address),
          sizeof address);
   close(fd);
-}
-
-// olad's E1.31 plugin does not start on a host whose only interface is the loopback one (its
-// Art-Net node does).
-bool hasNetworkInterface() {
-  ifaddrs* all = nullptr;
-  if (getifaddrs(&all) != 0) return false;
-  bool found = false;
-  for (ifaddrs* i = all; i; i = i->ifa_next)
-    if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET && (i->ifa_flags & IFF_UP) &&
-        !(i->ifa_flags & IFF_LOOPBACK))
-      found = true;
-  freeifaddrs(all);
-  return found;
 }
 
 // The private olad patches Art-Net input 0 to universe 1 and E1.31 input 0 to universe 2.
@@ -309,15 +303,19 @@ TEST_F(OlaSourceTest, ArtNetOnLoopbackReachesTheBuffer) {
       << olad.outputTail();
 }
 
-TEST_F(OlaSourceTest, SacnOnLoopbackReachesTheBuffer) {
-  if (!hasNetworkInterface()) GTEST_SKIP() << "olad's E1.31 input needs an interface besides lo";
+// sACN as consoles send it: multicast to the universe's group (239.255.0.2 for universe 2),
+// here over the namespace's own veth pair.
+TEST_F(OlaSourceTest, SacnMulticastReachesTheBuffer) {
   startOlad();
   if (HasFatalFailure() || IsSkipped()) return;
   source.start({1, 8});
   const std::vector<uint8_t> values = padded({44, 55, 66, 77});
   uint8_t sequence = 0;
   EXPECT_TRUE(pollUntil([&] { return frame() && universe(buffer, 1) == values; },
-                        [&] { sendUdp(e131Data(2, ++sequence, values), 5568); }))
+                        [&] {
+                          sendUdp(e131Data(2, ++sequence, values), 5568, "239.255.0.2",
+                                  testing::kSacnInterfaceAddress);
+                        }))
       << olad.outputTail();
 }
 
@@ -420,6 +418,26 @@ TEST_F(OlaSourceTest, LmvbatchFollowsAStreamingClient) {
   EXPECT_NE(lineStarting(monitor.out, "light 8 ").find(" pan -39.288 "), std::string::npos);
 }
 
+// README's shell recipe: the list on standard input, with a pause before its end so that olad
+// takes the frame before the client goes.
+TEST_F(OlaSourceTest, TheReadmeStreamingClientRecipeDelivers) {
+  const std::string client = testing::findProgram("ola_streaming_client");
+  if (client.empty()) GTEST_SKIP() << "ola_streaming_client is not installed";
+  startOlad();
+  if (HasFatalFailure() || IsSkipped()) return;
+  source.start({1, 1});
+  ASSERT_TRUE(pollUntil([&] { return source.link() == OlaDmxSource::Link::connected; }));
+  // Registration is asynchronous: the recipe runs again until a frame got through.
+  const auto deadline = Clock::now() + 30s;
+  bool arrived = false;
+  while (!arrived && Clock::now() < deadline) {
+    const Outcome r = runCommand("(echo 255,128,0,0,255; sleep 0.3) | " + client + " -u 1");
+    ASSERT_EQ(r.code, 0) << r.out;
+    arrived = frame() && universe(buffer, 0) == padded({255, 128, 0, 0, 255});
+  }
+  EXPECT_TRUE(arrived) << olad.outputTail();
+}
+
 TEST(LmvbatchOla, BadUniverseNumbersAreUsageErrorsAndNoOladIsAMessage) {
   const std::string demo = std::string(LMV_SOURCE_DIR) + "/data/Theatres/default.ttr";
   const std::string batch = LMVBATCH_PATH;
@@ -428,13 +446,18 @@ TEST(LmvbatchOla, BadUniverseNumbersAreUsageErrorsAndNoOladIsAMessage) {
     const Outcome r = runCommand(batch + " dump " + demo + " --source " + source + " --frames 1");
     EXPECT_EQ(r.code, 2) << r.out;
   }
-  if (testing::portAnswers(testing::kOlaRpcPort)) GTEST_SKIP() << "an olad runs on this machine";
+  // Where no olad can be: zeros from a daemon that never answered are no reading.
+  testing::NetworkNamespace netns;
+  if (!netns.ok()) GTEST_SKIP() << netns.reason();
   const Outcome r = runCommand("LMV_REGISTRY=/nonexistent/registry.reg " + batch + " dump " + demo +
                                " --source ola --frames 5 --interval 10");
-  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.code, 1) << r.out;
   EXPECT_NE(r.out.find("lmvbatch: Network DMX: olad not running, retrying"), std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("light 8 "), std::string::npos);
+  EXPECT_NE(r.out.find("lmvbatch: Network DMX: olad did not answer within the 5 frames"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("light 8 "), std::string::npos);
 }
 
 }  // namespace

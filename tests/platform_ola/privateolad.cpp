@@ -5,6 +5,7 @@
 #include <grp.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -63,6 +65,45 @@ std::string findProgram(const std::string& name) {
   return "";
 }
 
+thread_local bool NetworkNamespace::inside = false;
+
+NetworkNamespace::NetworkNamespace() {
+  home = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+  if (home < 0) {
+    why = std::string("cannot open this thread's network namespace: ") + strerror(errno);
+    return;
+  }
+  if (unshare(CLONE_NEWNET) != 0) {
+    why = std::string("cannot make a network namespace (needs root): ") + strerror(errno);
+    return;
+  }
+  entered = true;
+  inside = true;
+  // The shell is forked from this thread, so it configures the new namespace.
+  const int rc = std::system(
+      "ip link set lo up && ip link add v0 type veth peer name v1 && "
+      "ip addr add 10.250.0.1/24 dev v0 && ip addr add 10.250.0.2/24 dev v1 && "
+      "ip link set v0 up && ip link set v1 up && ip route add 224.0.0.0/4 dev v0 && "
+      "echo 64 > /proc/sys/net/ipv4/igmp_max_memberships");
+  if (rc != 0) {
+    why = "cannot set up the namespace's interfaces with ip (exit " + std::to_string(rc) + ")";
+    leave();
+  }
+}
+
+NetworkNamespace::~NetworkNamespace() {
+  leave();
+  if (home >= 0) close(home);
+}
+
+void NetworkNamespace::leave() {
+  if (!entered) return;
+  // Never stay in the test's namespace: a failure here would leave the rest of the run in it.
+  if (setns(home, CLONE_NEWNET) != 0) std::abort();
+  entered = false;
+  inside = false;
+}
+
 PrivateOlad::PrivateOlad() {
   char pattern[] = "/tmp/lmv-olad-XXXXXX";
   if (mkdtemp(pattern)) configDir = pattern;
@@ -94,6 +135,11 @@ bool PrivateOlad::start(std::string& error) {
     error = "olad is not installed";
     return false;
   }
+  // Never on the host's network: the caller must have entered a NetworkNamespace.
+  if (!NetworkNamespace::active()) {
+    error = "not in a network namespace of its own";
+    return false;
+  }
   if (portAnswers(kOlaRpcPort)) {
     error = "another olad already answers on port 9010";
     return false;
@@ -103,9 +149,12 @@ bool PrivateOlad::start(std::string& error) {
   for (const char* plugin : kPlugins)
     ok = ok && writeFile(configDir + "/ola-" + plugin + ".conf", "enabled = false\n");
   ok = ok && writeFile(configDir + "/ola-artnet.conf",
-                       "enabled = true\nip = 127.0.0.1\nuse_loopback = true\n");
-  // E1.31 takes no loopback interface: it picks the host's and still hears 127.0.0.1.
-  ok = ok && writeFile(configDir + "/ola-e131.conf", "enabled = true\n");
+                       "enabled = true\nip = 127.0.0.1\nuse_loopback = true\n"
+                       "always_broadcast = false\noutput_ports = 0\n");
+  // E1.31 takes no loopback interface: it gets the namespace's veth end.
+  ok = ok && writeFile(configDir + "/ola-e131.conf",
+                       std::string("enabled = true\nip = ") + kSacnInterfaceAddress +
+                           "\ninput_ports = 4\noutput_ports = 0\ndraft_discovery = false\n");
   // Device "plugin-device", port direction and number = universe: Art-Net in 0 to 1, E1.31 in 0
   // to 2.
   ok = ok && writeFile(configDir + "/ola-port.conf", "2-1-I-0 = 1\n11-1-I-0 = 2\n");

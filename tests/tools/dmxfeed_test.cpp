@@ -10,13 +10,17 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "../core/testutil.h"
 #include "../ptypair.h"
+#include "../sharedobjects.h"
 
 namespace {
 
@@ -118,7 +122,9 @@ TEST(DmxFeed, SerialLinkEndToEnd) {
   lmv::test::TempDir dir;
   lmv::test::writeFile(dir.file("registry.reg"),
                        "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvalis\\Lumivor\\Settings]\n"
-                       "\"DMXSerialTimeout\"=dword:00000000\n");
+                       "\"DMXSerialTimeout\"=dword:00000000\n"
+                       // 250000 baud, the speed of DMX itself: beyond the fixed termios table.
+                       "\"DMXSerialBaud\"=dword:0003d090\n");
   for (const char* mode : {"", " --rle"}) {
     SCOPED_TRACE(mode);
     Outcome console;
@@ -161,6 +167,67 @@ TEST(DmxFeed, SharedBlockEndToEnd) {
   EXPECT_NE(monitor.out.find("\ndmx 1 "), std::string::npos);
 }
 
+bool pollUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return done();
+}
+
+// Another process must never be able to end the monitor: the console shrinks the block and
+// the mutex object under a running lmvbatch, which skips those frames and finishes.
+TEST(DmxFeed, ObjectsShrunkUnderTheMonitorNeverKillIt) {
+  const std::string suffix = "_shrink" + std::to_string(getpid());
+  const std::string block = "/DmxMapFile" + suffix, mutex = "/SynchDmxMapFile" + suffix;
+  lmv::test::TempDir dir;
+  const std::string out = dir.file("out.txt");
+  Outcome console = runCommand("LMV_SHM_SUFFIX=" + suffix + " " + LMVFEED_PATH + " shm " + kLevels +
+                               " --universes 8");
+  ASSERT_EQ(console.code, 0) << console.out;
+  const pid_t monitor = fork();
+  ASSERT_GE(monitor, 0);
+  if (monitor == 0) {
+    setenv("LMV_SHM_SUFFIX", suffix.c_str(), 1);
+    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    execl(LMVBATCH_PATH, "lmvbatch", "dump", kDemo.c_str(), "--source", "shm", "--frames", "300",
+          "--interval", "10", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const std::string fdFolder = "/proc/" + std::to_string(monitor) + "/fd";
+  // The mutex object is the last thing the reader opens.
+  const bool opened = pollUntil([&] {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(fdFolder, ec)) {
+      std::error_code lec;
+      if (std::filesystem::read_symlink(e.path(), lec).string() == "/dev/shm" + mutex) return true;
+    }
+    return false;
+  });
+  auto said = [&](const std::string& text) {
+    return pollUntil([&] { return lmv::test::readFile(out).find(text) != std::string::npos; });
+  };
+  if (opened) {
+    lmv::test::resizeSharedObject(block, 4096);
+    EXPECT_TRUE(said("fit in its 4096 bytes")) << lmv::test::readFile(out);
+    lmv::test::resizeSharedObject(block, 0);
+    EXPECT_TRUE(said("Shared block is 0 bytes")) << lmv::test::readFile(out);
+    lmv::test::resizeSharedObject(block, 8);
+    lmv::test::resizeSharedObject(mutex, 0);
+  }
+  int status = 0;
+  waitpid(monitor, &status, 0);
+  shm_unlink(block.c_str());
+  shm_unlink(mutex.c_str());
+  ASSERT_TRUE(opened) << lmv::test::readFile(out);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << lmv::test::readFile(out);
+  EXPECT_NE(lmv::test::readFile(out).find("theatre "), std::string::npos);
+}
+
 TEST(DmxFeed, SourcesThatCannotBeUsedAndUsage) {
   lmv::test::TempDir dir;
   lmv::test::writeFile(dir.file("l.txt"), "1 255\n");
@@ -174,6 +241,8 @@ TEST(DmxFeed, SourcesThatCannotBeUsedAndUsage) {
       {"no such serial device",
        batch("dump " + kDemo + " --source serial:/nonexistent/tty --frames 1"), 1,
        "cannot open serial device /nonexistent/tty"},
+      {"serial with an empty device", batch("dump " + kDemo + " --source serial: --frames 1"), 2,
+       "--source serial: needs a device"},
       {"source without frames", batch("dump " + kDemo + " --source tester"), 2, "--frames"},
       {"unknown source", batch("dump " + kDemo + " --source midi --frames 1"), 2, "--source"},
       {"source on render", batch("render " + kDemo + " x.png --source shm --frames 1"), 2,
@@ -183,7 +252,7 @@ TEST(DmxFeed, SourcesThatCannotBeUsedAndUsage) {
                   " --source shm --frames 1"),
        1, "/DmxMapFile/no/such"},
       {"feed: no such device", feed("serial /nonexistent/tty " + dir.file("l.txt")), 1,
-       "cannot open /nonexistent/tty"},
+       "cannot open serial device /nonexistent/tty: No such file or directory"},
       {"feed: block that cannot be created",
        runCommand(std::string("LMV_SHM_SUFFIX=/no/such ") + LMVFEED_PATH + " shm " +
                   dir.file("l.txt")),

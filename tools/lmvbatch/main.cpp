@@ -190,6 +190,8 @@ int parse(int argc, char** argv, Options& o) {
       std::string error;
       if (v.rfind("ola", 0) == 0 && !parseNetworkDmxRange(v.substr(3), range, error))
         return usage(("--source " + v + ": " + error).c_str());
+      // "serial:" with nothing after it is a slip, not a request for the settings' port.
+      if (v == "serial:") return usage("--source serial: needs a device (or plain serial)");
       o.source = v;
     } else if (a == "--frames" || a == "--interval") {
       char* end = nullptr;
@@ -402,8 +404,10 @@ int runSource(const Options& o, const ProgramFolders& folders) {
     sim.dmxSource = DmxRs232;
     sim.openSerialLink(serial);
     if (!sim.serialLink() || sim.serialLink()->state() == LinkClosed) {
-      fprintf(stderr, "lmvbatch: cannot open serial device %s\n",
-              serialDevicePath(serial.portName).c_str());
+      // The link has logged why, naming the device ("Serial comm Bad Handle error: ...").
+      if (!sim.serialLink())
+        fprintf(stderr, "lmvbatch: cannot open serial device %s\n",
+                serialDevicePath(serial.portName).c_str());
       return 1;
     }
   }
@@ -411,6 +415,11 @@ int runSource(const Options& o, const ProgramFolders& folders) {
   for (int frame = 0; frame < o.frames; ++frame) {
     if (frame > 0 && interval > 0) std::this_thread::sleep_for(std::chrono::milliseconds(interval));
     sim.stepDmx(clock.nowMs());
+  }
+  // Zeros from a daemon that never answered are no monitor reading.
+  if (sim.dmxSource == DmxNetwork && sim.networkSource() && !sim.networkSource()->hasConnected()) {
+    fprintf(stderr, "lmvbatch: Network DMX: olad did not answer within the %d frames\n", o.frames);
+    return 1;
   }
   return 0;
 }

@@ -263,15 +263,9 @@ int serial(const Options& o) {
     fprintf(stderr, "lmvfeed: channels above %d are not sent\n", universes * kUniverseSize);
 
   TermiosSerialPort port;
-  switch (port.open(o.device, o.baud)) {
-    case SerialOpen::ok:
-      break;
-    case SerialOpen::badHandle:
-      fprintf(stderr, "lmvfeed: cannot open %s\n", o.device.c_str());
-      return 1;
-    default:
-      fprintf(stderr, "lmvfeed: %s is not a usable serial line\n", o.device.c_str());
-      return 1;
+  if (port.open(o.device, o.baud) != SerialOpen::ok) {
+    fprintf(stderr, "lmvfeed: %s\n", port.openProblem().c_str());  // names device and cause
+    return 1;
   }
   Console console(port, o);
   if (!console.attend()) return 1;

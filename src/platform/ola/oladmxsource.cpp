@@ -58,6 +58,7 @@ void OlaDmxSource::start(const NetworkDmxRange& range) {
   }
   current = range;
   frames = 0;
+  connectedOnce = false;
   stopping = false;
   running = true;
   receiver = std::thread(&OlaDmxSource::run, this, range);
@@ -131,6 +132,7 @@ void OlaDmxSource::run(NetworkDmxRange range) {
     server->RegisterRepeatingTimeout(
         kStopPollMs, ola::NewCallback(&connection, &OlaConnection::checkStop, server));
     linkState = Link::connected;
+    connectedOnce = true;
     // Returns when olad closes the connection (the wrapper's default close action) or on stop.
     server->Run();
     if (stopping.load()) break;

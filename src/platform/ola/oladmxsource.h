@@ -28,6 +28,7 @@ class OlaDmxSource final : public NetworkDmxSource {
   void start(const NetworkDmxRange& range) override;
   void stop() override;
   bool takeLatest(std::span<uint8_t> out) override;
+  bool hasConnected() const override { return connectedOnce.load(); }
 
   // For tests and monitors: the receiver's view, without touching the frame side's report.
   Link link() const { return linkState.load(); }
@@ -55,6 +56,7 @@ class OlaDmxSource final : public NetworkDmxSource {
 
   std::atomic<Link> linkState{Link::idle};
   std::atomic<uint64_t> frames{0};
+  std::atomic<bool> connectedOnce{false};
   Link reported = Link::idle;  // frame side only
 
   std::thread receiver;

@@ -1,0 +1,28 @@
+#include "platform/serialspeed.h"
+
+#include <asm/termbits.h>
+#include <sys/ioctl.h>
+
+#include <cerrno>
+
+namespace lmv {
+
+int setAnySpeed(int fd, int baud) {
+  if (baud <= 0) return EINVAL;
+  termios2 t{};
+  if (ioctl(fd, TCGETS2, &t) != 0) return errno;
+  t.c_cflag &= ~(CBAUD | (CBAUD << IBSHIFT));
+  t.c_cflag |= BOTHER | (BOTHER << IBSHIFT);
+  t.c_ispeed = speed_t(baud);
+  t.c_ospeed = speed_t(baud);
+  if (ioctl(fd, TCSETS2, &t) != 0) return errno;
+  return 0;
+}
+
+int lineSpeed(int fd) {
+  termios2 t{};
+  if (ioctl(fd, TCGETS2, &t) != 0) return -1;
+  return int(t.c_ospeed);
+}
+
+}  // namespace lmv
