@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/cmdline.h"
+#include "buildinfo.h"
 #include "instkit.h"
 #include "platform/paths.h"
 
@@ -16,10 +18,20 @@ namespace {
 constexpr int kStringSize = 8192;
 constexpr int kVariables = 25;
 
+// The usage text with the list of checks, for --help (standard output) and errors.
+std::string usageText() {
+  std::string text =
+      "usage: instkit-check FUNCTION [$0] [$1]\n"
+      "       instkit-check --help | --version\n"
+      "Runs one check of libinstkit.so (beside this program) the way the installer calls it,\n"
+      "with $0 and $1 as its variables, and prints the answer it leaves in $0.\n"
+      "functions:";
+  for (const char* name : kInstkitFunctions) text += std::string(" ") + name;
+  return text + "\n";
+}
+
 int usage() {
-  fputs("usage: instkit-check FUNCTION [$0] [$1]\nfunctions:", stderr);
-  for (const char* name : kInstkitFunctions) fprintf(stderr, " %s", name);
-  fputc('\n', stderr);
+  fputs(usageText().c_str(), stderr);
   return 2;
 }
 
@@ -32,6 +44,11 @@ bool known(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (int rc = lmv::answerHelpOrVersion(argc, argv, "instkit-check", usageText().c_str(),
+                                        LMV_VERSION_TEXT);
+      rc >= 0)
+    return rc;
+  if (argc >= 2 && argv[1][0] == '-') return lmv::unknownOption("instkit-check", argv[1]);
   // Only the ten checks may be looked up: any other symbol would be called with the wrong
   // signature.
   if (argc < 2 || argc > 4 || !known(argv[1])) return usage();

@@ -121,7 +121,10 @@ void IsZ7UsbRunning(void*, int stringSize, char* variables, void* stack) noexcep
 
 void IsLmvRunning(void*, int stringSize, char* variables, void* stack) noexcept {
   Call call(stringSize, variables, stack);
-  call.answer(instkit::sessionBusNameHasOwner("Korvalis.Lumivor"));
+  // lmv holds its single-instance lock for its whole run; its bus name is seen only from the
+  // same session bus, which an installer started elsewhere (sudo, another login) lacks.
+  call.answer(instkit::lockHeld("Korvalis Lumivor") ||
+              instkit::sessionBusNameHasOwner("Korvalis.Lumivor"));
 }
 
 void CloseKorUsb(void*, int stringSize, char* variables, void* stack) noexcept {

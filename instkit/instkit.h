@@ -18,7 +18,8 @@ INSTKIT_EXPORT void IsKorUsbRunning(void* parentWindow, int stringSize, char* va
 // "1" when "Z7UsbInstance" is held and "KorUsbInstance" is not.
 INSTKIT_EXPORT void IsZ7UsbRunning(void* parentWindow, int stringSize, char* variables,
                                    void* stack) noexcept;
-// "1" when the session-bus name Korvalis.Lumivor has an owner; "0" without a session bus.
+// "1" while another process holds lmv's "Korvalis Lumivor" lock, or the session-bus name
+// Korvalis.Lumivor has an owner; "0" otherwise.
 INSTKIT_EXPORT void IsLmvRunning(void* parentWindow, int stringSize, char* variables,
                                  void* stack) noexcept;
 // Asks the USB DMX service to close and waits a bounded time for it; variable 0 unchanged.

@@ -12,8 +12,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -135,6 +137,7 @@ void TlmvWiz::buildUi() {
   tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tree->setContextMenuPolicy(Qt::CustomContextMenu);
   tree->installEventFilter(this);
+  tree->viewport()->installEventFilter(this);
   left->addWidget(tree, 1);
   auto* bottom = new QHBoxLayout;
   saveButton = new QPushButton("Save .lmv file ...", this);
@@ -277,12 +280,10 @@ void TlmvWiz::buildUi() {
   connect(fixtureBox, &QComboBox::activated, this, &TlmvWiz::fixtureActivated);
   connect(tree, &QTreeWidget::currentItemChanged, this, &TlmvWiz::treeSelectionChanged);
   connect(tree, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    // The press before it has moved the selection, through the guard; a node that is not
+    // current now is one whose guard was cancelled, and is not asked about again.
     QTreeWidgetItem* item = tree->itemAt(pos);
-    if (!item) return;
-    if (item != tree->currentItem()) {
-      tree->setCurrentItem(item);
-      if (tree->currentItem() != item) return;  // the guard kept the node being edited
-    }
+    if (!item || item != tree->currentItem()) return;
     openSelectAction();
   });
   resize(900, 640);
@@ -292,6 +293,17 @@ bool TlmvWiz::eventFilter(QObject* watched, QEvent* event) {
   if (watched == statusLine && event->type() == QEvent::MouseButtonPress) {
     statusLine->clear();
     return true;
+  }
+  // A press on another node asks before the view moves its selection: a cancelled guard then
+  // leaves nothing highlighted but the node being edited.
+  if (watched == tree->viewport() &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+    QTreeWidgetItem* item = tree->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+    if (item && item != editItem && !guard(false)) {
+      restoreSelection();
+      return true;
+    }
+    return QWidget::eventFilter(watched, event);
   }
   if (watched == tree && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
@@ -572,9 +584,9 @@ bool TlmvWiz::guard(bool switching) {
 
 void TlmvWiz::treeSelectionChanged(QTreeWidgetItem* now, QTreeWidgetItem* before) {
   if (now == editItem) return;
+  ++selectionChanges;
   if (!guard(false)) {
-    QSignalBlocker block(tree);
-    tree->setCurrentItem(editItem ? editItem : before);
+    restoreSelection(before);
     return;
   }
   editItem = now;
@@ -583,6 +595,23 @@ void TlmvWiz::treeSelectionChanged(QTreeWidgetItem* now, QTreeWidgetItem* before
   selRange = rangeOf(now);
   pending = false;
   fillPanel();
+}
+
+void TlmvWiz::restoreSelection(QTreeWidgetItem* fallback) {
+  {
+    QSignalBlocker block(tree);
+    QTreeWidgetItem* to = editItem ? editItem : fallback;
+    tree->setCurrentItem(to);
+    if (!to) tree->clearSelection();
+  }
+  // Keys set the view's selection after the current node changed; put it back once they are
+  // done as well, unless another selection came meanwhile (the fallback is only trusted now,
+  // while it surely exists).
+  QTimer::singleShot(0, this, [this, seen = selectionChanges] {
+    if (!editItem || guarding || seen != selectionChanges) return;
+    QSignalBlocker block(tree);
+    tree->setCurrentItem(editItem);
+  });
 }
 
 void TlmvWiz::clearPanel() {
@@ -742,6 +771,14 @@ void TlmvWiz::openSelectAction() {
     case ToptionsDialog::AddAttribute: {
       int slot = dialog.attributeSlot();
       if (slot < 0 || slot >= kAttributeSlots) return;
+      // The preselected address and name easily land on an attribute the fixture has: adding
+      // it again would move its channels, so it is shown instead.
+      if (DmxSpecs* existing = current->attribute(slot); existing && existing->count() > 0) {
+        selectExisting(slot, nullptr, dialog.address());
+        setStatus(
+            QString("%1 already exists: selected, nothing changed").arg(wizardAttributeName(slot)));
+        return;
+      }
       current->ensureAttribute(slot);
       QSignalBlocker block(tree);
       QTreeWidgetItem* node = addAttributeNode(dialog.address(), slot);
@@ -758,8 +795,16 @@ void TlmvWiz::openSelectAction() {
       int mode = dialog.choice() == ToptionsDialog::AddValue   ? ModeValue
                  : dialog.choice() == ToptionsDialog::AddSpeed ? ModeSpeed
                                                                : ModeStrobe;
+      int slot = slotOf(attributeItem);
+      DmxSpecs* specs = current->attribute(slot);
+      if (DmxSpec* existing = specs ? specs->firstOfMode(mode) : nullptr) {
+        selectExisting(slot, existing, dialog.address());
+        setStatus(QString("%1 already has a %2 spec: selected, nothing changed")
+                      .arg(wizardAttributeName(slot), modeName(mode)));
+        return;
+      }
       QSignalBlocker block(tree);
-      addSpec(attributeItem, slotOf(attributeItem), mode, dialog.address());
+      addSpec(attributeItem, slot, mode, dialog.address());
       break;
     }
     case ToptionsDialog::AddRange:
@@ -767,6 +812,31 @@ void TlmvWiz::openSelectAction() {
       break;
   }
   unsaved = true;
+}
+
+void TlmvWiz::selectExisting(int slot, const DmxSpec* spec, int address) {
+  // The attribute's node at the dialog's address when there is one, else its first node; for
+  // a spec, that spec's node under it.
+  QTreeWidgetItem* found = nullptr;
+  QTreeWidgetItem* root = tree->topLevelItem(0);
+  for (int i = 0; root && i < root->childCount(); ++i) {
+    QTreeWidgetItem* a = root->child(i);
+    if (kindOf(a) != AttributeNode || slotOf(a) != slot) continue;
+    QTreeWidgetItem* pick = a;
+    if (spec) {
+      pick = nullptr;
+      for (int j = 0; j < a->childCount() && !pick; ++j)
+        if (kindOf(a->child(j)) == SpecNode && specOf(a->child(j)) == spec) pick = a->child(j);
+      if (!pick) continue;
+    }
+    bool atAddress = a->text(0).startsWith(QString("Dmx %1:").arg(address));
+    if (!found || atAddress) found = pick;
+    if (atAddress) break;
+  }
+  if (!found) return;
+  if (found->parent()) found->parent()->setExpanded(true);
+  tree->setCurrentItem(found);
+  tree->scrollToItem(found);
 }
 
 void TlmvWiz::addSpec(QTreeWidgetItem* attributeItem, int slot, int mode, int address) {

@@ -71,6 +71,9 @@ class TlmvWiz : public QWidget {
 
   // Guard before an action; switching: closing, another fixture or new paths.
   bool guard(bool switching);
+  // After a cancelled guard: the node being edited is current and selected again (fallback
+  // when none is).
+  void restoreSelection(QTreeWidgetItem* fallback = nullptr);
   void fillPanel();
   void clearPanel();
   void apply();
@@ -78,6 +81,9 @@ class TlmvWiz : public QWidget {
   void openSelectAction();
   void deleteNode(QTreeWidgetItem* item);
   void addSpec(QTreeWidgetItem* attributeItem, int slot, int mode, int address);
+  // Selects the node of what already exists (the attribute, or spec of it) rather than
+  // adding it again.
+  void selectExisting(int slot, const DmxSpec* spec, int address);
   bool save();
   void setStatus(const QString& text);
   void markPending();
@@ -111,6 +117,7 @@ class TlmvWiz : public QWidget {
   bool advancedMode = false;
   bool filling = false;
   bool guarding = false;
+  unsigned selectionChanges = 0;  // tells a late restoreSelection that it is stale
 
   QLineEdit* fixturePathBox;
   QLineEdit* extensionPathBox;

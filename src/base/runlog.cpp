@@ -88,15 +88,15 @@ LMV_LOG_OP(logStatus, 4, "Status information")
 LMV_LOG_OP(logSystem, -2147483647 - 1, "System information")
 #undef LMV_LOG_OP
 
+std::string appDataFolder() {
+  if (const char* appdata = getenv("APPDATA")) return appdata;
+  if (const char* xdg = getenv("XDG_DATA_HOME"); xdg && *xdg) return xdg;
+  if (const char* home = getenv("HOME"); home && *home) return std::string(home) + "/.local/share";
+  return "";
+}
+
 std::string logFilePath(const std::string& programFolder) {
-  std::string folder;
-  if (const char* appdata = getenv("APPDATA")) {
-    folder = appdata;
-  } else if (const char* xdg = getenv("XDG_DATA_HOME"); xdg && *xdg) {
-    folder = xdg;
-  } else if (const char* home = getenv("HOME"); home && *home) {
-    folder = std::string(home) + "/.local/share";
-  }
+  std::string folder = appDataFolder();
   if (folder.empty() || folder.size() >= 100) return programFolder + "log.txt";
   return folder + "/Korvalis/Lumivor/log.txt";
 }

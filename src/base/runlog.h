@@ -45,5 +45,7 @@ void logSystem(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Where the log lives: $APPDATA (else the XDG data folder) + "/Korvalis/Lumivor/log.txt";
 // without a usable folder (missing, empty, 100 characters or longer) programFolder + "log.txt".
 std::string logFilePath(const std::string& programFolder);
+// $APPDATA when set, else ${XDG_DATA_HOME:-$HOME/.local/share}; "" when none is set.
+std::string appDataFolder();
 
 }  // namespace lmv

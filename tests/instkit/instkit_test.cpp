@@ -487,6 +487,21 @@ TEST_F(Instkit, LmvRunningMeansItsBusNameHasAnOwner) {
   EXPECT_EQ(call("IsLmvRunning"), "1");
 }
 
+// lmv on another session bus (or none the installer can reach) still holds its lock file.
+TEST_F(Instkit, LmvRunningAnswersFromItsLockFileWithoutABus) {
+  ScopedEnv noDisplay("DISPLAY", std::nullopt);
+  ScopedEnv noBus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+  EXPECT_EQ(call("IsLmvRunning"), "0");
+  {
+    Process lmv(lockPath("Korvalis Lumivor"));
+    ASSERT_TRUE(lmv.started());
+    EXPECT_EQ(call("IsLmvRunning"), "1");
+    EXPECT_EQ(runCheck("IsLmvRunning").out, "1\n");
+  }
+  // A lock file left behind by an lmv that ended is free.
+  EXPECT_EQ(call("IsLmvRunning"), "0");
+}
+
 // The USB service's block, written as the service would: its pid where its window handle was.
 class UsbBlock {
  public:

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "../core/testutil.h"
+#include "../ptypair.h"
 #include "../sharedobjects.h"
 
 namespace {
@@ -277,6 +278,70 @@ TEST(DmxFeed, TesterSourceDumpsItsChannels) {
                          " dump " + kDemo + " --source tester --frames 2 --interval 0 --channels");
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_NE(r.out.find("\ndmx 5 200\n"), std::string::npos) << r.out;
+}
+
+// lmvfeed's serial console against a receiver played by the test, which stops answering for
+// one frame as lmv does while it is in design mode.
+
+// The receiver's side: the next whole frame (header with its length, then the rest), skipping
+// attention bytes that came while it was not answering. Empty when none came in time.
+std::string readFrame(const lmv::test::PtyPair& pty) {
+  std::string head;
+  while (head.empty() || head == "Z") {
+    head = pty.read(1);
+    if (head.empty()) return "";
+  }
+  head += pty.read(9);
+  if (head.size() < 10) return "";
+  size_t length = size_t(uint8_t(head[8])) << 8 | uint8_t(head[9]);
+  std::string body = pty.read(length);
+  return body.size() == length ? head + body : "";
+}
+
+TEST(LmvFeed, KeepsSendingAfterAMissingReplyUnlessOnce) {
+  lmv::test::TempDir dir;
+  lmv::test::writeFile(dir.file("l.txt"), "1 255\n2 128\n");
+  for (bool once : {false, true}) {
+    SCOPED_TRACE(once ? "--once" : "default");
+    lmv::test::PtyPair pty;
+    ASSERT_FALSE(pty.path.empty());
+    Outcome fed;
+    std::thread console([&] {
+      // A feed that waits for good must not hold the test: timeout ends it.
+      fed = runCommand(std::string("timeout 30 ") + LMVFEED_PATH + " serial " + pty.path + " " +
+                       dir.file("l.txt") + " --repeat 3 --interval 0 --timeout 300" +
+                       (once ? " --once" : ""));
+    });
+    std::string frames[4];
+    EXPECT_EQ(pty.read(1), "Z");
+    pty.write("\x11");
+    frames[0] = readFrame(pty);
+    pty.write("\x06");
+    frames[1] = readFrame(pty);  // left unanswered: the receiver is away
+    if (!once) {
+      // Back again: the first 'Z' of the gap is answered, the frame comes again, then the rest.
+      EXPECT_EQ(pty.read(1), "Z");
+      pty.write("\x11");
+      frames[2] = readFrame(pty);
+      pty.write("\x06");
+      frames[3] = readFrame(pty);
+      pty.write("\x06");
+    }
+    console.join();
+    EXPECT_FALSE(frames[0].empty());
+    EXPECT_EQ(frames[1], frames[0]);
+    EXPECT_NE(fed.out.find("lmvfeed: no reply to the DMX frame"), std::string::npos) << fed.out;
+    if (once) {
+      EXPECT_EQ(fed.code, 1) << fed.out;
+      EXPECT_EQ(fed.out.find("answers again"), std::string::npos) << fed.out;
+    } else {
+      EXPECT_EQ(fed.code, 0) << fed.out;
+      EXPECT_EQ(frames[2], frames[0]);
+      EXPECT_EQ(frames[3], frames[0]);
+      EXPECT_NE(fed.out.find("lmvfeed: the receiver answers again after "), std::string::npos)
+          << fed.out;
+    }
+  }
 }
 
 }  // namespace

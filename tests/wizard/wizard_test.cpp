@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -499,6 +500,147 @@ TEST(Wizard, SelectActionAddsAndDeletesNodes) {
   click(&w, "Refresh");
   EXPECT_EQ(childTexts(rig.tree()->topLevelItem(0)),
             (QStringList{"Dmx 1: Dimmer", "Dmx 7: Tilt", "Dmx 8: Gobo 1", "Dmx 11: Frost"}));
+}
+
+// Everything a spec holds, to see that an action left it alone.
+std::string specState(const DmxSpec* s) {
+  if (!s) return "<none>";
+  std::string out = std::to_string(s->mode) + " w" + std::to_string(s->channelCount) + " mask" +
+                    std::to_string(s->mask) + " be" + std::to_string(s->bigEndian) + " sg" +
+                    std::to_string(s->isSigned) + " off" + std::to_string(s->specOffset) + " ch";
+  for (int c : s->channels) out += " " + std::to_string(c);
+  for (const Range& r : s->ranges)
+    out += " [" + std::to_string(r.low) + ".." + std::to_string(r.high) + " *" +
+           std::to_string(r.scale) + " +" + std::to_string(r.offset) + "]";
+  return out;
+}
+
+TEST(Wizard, AddingWhatExistsSelectsItAndChangesNothing) {
+  struct Case {
+    const char* name;
+    std::initializer_list<const char*> from;  // the node the dialog opens on
+    const char* choice;
+    const char* attribute;  // for "Add a new Attribute/DMX channel"
+    int address;
+    int slot;
+    std::initializer_list<const char*> selected;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"16-bit pan keeps its value spec",
+       {"Dmx 6: Pan"},
+       "Add a new Value spec",
+       nullptr,
+       6,
+       kPan,
+       {"Dmx 6: Pan", "Value"},
+       "Pan already has a Value spec: selected, nothing changed"},
+      {"dimmer is not moved to 18",
+       {},
+       "Add a new Attribute/DMX channel",
+       "Dimmer",
+       18,
+       kDimmer,
+       {"Dmx 1: Dimmer"},
+       "Dimmer already exists: selected, nothing changed"},
+      {"pan at its second channel",
+       {},
+       "Add a new Attribute/DMX channel",
+       "Pan",
+       6,
+       kPan,
+       {"Dmx 6: Pan"},
+       "Pan already exists: selected, nothing changed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    TlmvWiz& w = rig.openFixture();
+    std::string before = specState(rig.valueSpec(c.slot));
+    QStringList nodes = childTexts(rig.tree()->topLevelItem(0));
+    rig.select(c.from.size() ? rig.node(c.from) : rig.tree()->topLevelItem(0));
+    selectAction(rig, c.choice, [&](QWidget* d) {
+      if (c.attribute) {
+        auto* names = d->findChild<QComboBox*>("Attribute Name");
+        names->setCurrentIndex(names->findText(c.attribute));
+      }
+      d->findChild<QAbstractSpinBox*>("DMX Address")->setFocus();
+      type(d, "DMX Address", QString::number(c.address));
+    });
+    EXPECT_EQ(specState(rig.valueSpec(c.slot)), before);
+    EXPECT_EQ(w.fixture()->attribute(c.slot)->count(), 1);
+    EXPECT_EQ(childTexts(rig.tree()->topLevelItem(0)), nodes);
+    EXPECT_EQ(rig.tree()->currentItem(), rig.node(c.selected));
+    EXPECT_EQ(w.status(), c.status);
+    EXPECT_FALSE(w.unsavedChanges());
+  }
+}
+
+// Answers every "Data Not Saved" with one choice and cancels every "Select Action", counting
+// both, for as long as it lives.
+struct DialogAnswers {
+  const char* warningChoice;
+  int warnings = 0, actions = 0;
+  QTimer timer;
+  explicit DialogAnswers(const char* choice) : warningChoice(choice) {
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      QWidget* d = QApplication::activeModalWidget();
+      if (!d || !d->isVisible()) return;
+      if (d->objectName() == "TwarningDialog") {
+        ++warnings;
+        click(d, warningChoice);
+      } else if (d->objectName() == "ToptionsDialog") {
+        ++actions;
+        click(d, "Cancel");
+      }
+    });
+    timer.start(5);
+  }
+};
+
+// A press on a node as the mouse gives it: on the tree's viewport, then the context menu the
+// window system sends for the right button.
+void pressNode(Rig& rig, QTreeWidgetItem* item, Qt::MouseButton button) {
+  QWidget* view = rig.tree()->viewport();
+  QPoint at = rig.tree()->visualItemRect(item).center();
+  QTest::mousePress(view, button, {}, at);
+  if (button == Qt::RightButton) {
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, view->mapToGlobal(at));
+    QApplication::sendEvent(view, &menu);
+  }
+  QTest::mouseRelease(view, button, {}, at);
+  QApplication::processEvents();
+}
+
+TEST(Wizard, CancelledGuardPutsTheHighlightBackAndAsksOnce) {
+  Rig rig;
+  TlmvWiz& w = rig.openFixture();
+  QTreeWidgetItem* dimmer = rig.node({"Dmx 1: Dimmer", "Value"});
+  QTreeWidgetItem* tilt = rig.node({"Dmx 7: Tilt", "Value"});
+  rig.tree()->expandAll();
+  pressNode(rig, dimmer, Qt::LeftButton);
+  ASSERT_EQ(rig.tree()->currentItem(), dimmer);
+  type(&w, "Channels1", "3");
+  for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+    SCOPED_TRACE(button == Qt::LeftButton ? "left" : "right");
+    DialogAnswers answers("Cancel action");
+    pressNode(rig, tilt, button);
+    EXPECT_EQ(answers.warnings, 1);
+    EXPECT_EQ(answers.actions, 0);
+    EXPECT_EQ(rig.tree()->currentItem(), dimmer);
+    EXPECT_EQ(rig.tree()->selectedItems(), QList<QTreeWidgetItem*>{dimmer});
+    EXPECT_TRUE(w.pendingEdits());
+    EXPECT_EQ(boxText(&w, "Channels1"), "3");
+  }
+  // Discard on a right click: asked once, then "Select Action" opens on the clicked node.
+  DialogAnswers answers("Discard changes, continue action");
+  pressNode(rig, tilt, Qt::RightButton);
+  EXPECT_EQ(answers.warnings, 1);
+  EXPECT_EQ(answers.actions, 1);
+  EXPECT_EQ(rig.tree()->currentItem(), tilt);
+  EXPECT_EQ(rig.tree()->selectedItems(), QList<QTreeWidgetItem*>{tilt});
+  EXPECT_EQ(boxText(&w, "Channels1"), "7");
+  EXPECT_EQ(rig.valueSpec(kDimmer)->channels[0], 0);
 }
 
 TEST(Wizard, MissingAndBrokenFoldersStartWithWhatCouldBeRead) {

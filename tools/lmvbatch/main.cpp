@@ -17,7 +17,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include "base/cmdline.h"
 #include "base/runlog.h"
+#include "buildinfo.h"
 #include "dmx/dmxserial.h"
 #include "dmx/dmxsimulator.h"
 #include "dmx/levels.h"
@@ -69,7 +71,7 @@ const char* kUsage =
     "  lmvbatch export-mvr IN.ttr OUT.mvr [--unit mm|cm|in]\n"
     "  lmvbatch dump IN.ttr --source tester|serial[:DEVICE]|shm|card|ola[:FIRST[,COUNT]]\n"
     "                       --frames N [--interval MS] [--channels]\n"
-    "  lmvbatch --help\n"
+    "  lmvbatch --help | --version\n"
     "common options: --fixtures DIR  --extensions DIR\n"
     "OUT may be a named pipe or /dev/stdout; warnings of the run go to standard error.\n";
 
@@ -155,12 +157,15 @@ int importReportCommand(const Options& o, const TheatreSetup& setup) {
 // Returns 0 when the options are usable, -1 when help was asked for and given, else the exit
 // code already reported. A lone "-" is a file name (standard input or output to some tools).
 int parse(int argc, char** argv, Options& o) {
+  if (int rc = answerHelpOrVersion(argc, argv, "lmvbatch", kUsage, LMV_VERSION_TEXT); rc >= 0)
+    return rc == 0 ? -1 : rc;
   if (argc < 2) return usage("no command");
   o.command = argv[1];
-  if (o.command == "--help" || o.command == "-h" || o.command == "help") {
+  if (o.command == "-h" || o.command == "help") {
     fputs(kUsage, stdout);
     return -1;
   }
+  if (o.command.size() > 1 && o.command[0] == '-') return unknownOption("lmvbatch", o.command);
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&](std::string& out) {
@@ -217,11 +222,11 @@ int parse(int argc, char** argv, Options& o) {
         return usage("--size takes WxH, each 16..8192");
       o.width = w;
       o.height = h;
-    } else if (a == "--help" || a == "-h") {
+    } else if (a == "-h") {
       fputs(kUsage, stdout);
       return -1;
     } else if (a.size() > 1 && a[0] == '-') {
-      return usage(("unknown option " + a).c_str());
+      return unknownOption("lmvbatch", a);
     } else {
       o.files.push_back(a);
     }
@@ -472,7 +477,7 @@ int runBatch(int argc, char** argv) {
       panes[i] = canvases.back().get();
     }
   }
-  ProgramFolders folders = defaultFolders(programFolder());
+  ProgramFolders folders = startFolders(programFolder());
   TheatreSetup setup;
   setup.fixtureFolder = o.fixtures.empty() ? folders.fixtures : asFolder(o.fixtures);
   setup.extensionsFolder = o.extensions.empty() ? folders.extensions : asFolder(o.extensions);

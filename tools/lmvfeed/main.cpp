@@ -1,7 +1,9 @@
 // lmvfeed: a console for tests, demos and people without a desk. It speaks the console's side
 // of the serial link (attention, DMX and selection frames, checking every reply) and writes
-// the console software's shared block under its mutex. Exit codes: 0 done, 1 a device or block
-// that cannot be used or a console link that failed, 2 usage and LEVELS errors.
+// the console software's shared block under its mutex. Like a console it rides out a
+// receiver that stops answering (lmv in design mode); --once stops there instead. Exit codes:
+// 0 done, 1 a device or block that cannot be used or a console link that failed, 2 usage and
+// LEVELS errors.
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/cmdline.h"
+#include "buildinfo.h"
 #include "dmx/dmxwire.h"
 #include "dmx/levels.h"
 #include "platform/serialport.h"
@@ -25,10 +29,14 @@ namespace {
 const char* kUsage =
     "usage:\n"
     "  lmvfeed serial DEVICE LEVELS... [--rle] [--select H,H,...] [--interval MS] [--repeat N]\n"
-    "                 [--baud B]\n"
+    "                 [--baud B] [--timeout MS] [--once]\n"
     "  lmvfeed shm LEVELS... [--universes U] [--select H,...] [--interval MS] [--repeat N]\n"
     "              [--hold MS]\n"
+    "  lmvfeed --help | --version\n"
     "LEVELS: lines \"channel value\", channel from 1 across universes of 512, value 0..255.\n"
+    "serial: a frame without a reply within --timeout (default 10000 ms) is a gap: it is told\n"
+    "on standard error, 'Z' is sent until the receiver answers, and the feed goes on; with\n"
+    "--once the feed stops there with exit code 1.\n"
     "The shared block's names get the suffix in $LMV_SHM_SUFFIX when it is set.\n";
 
 using SteadyClock = std::chrono::steady_clock;
@@ -45,6 +53,8 @@ struct Options {
   int universes = 0;  // 0: as many as the files need
   int hold = 0;
   int baud = 38400;
+  int timeout = 10000;  // for a frame's reply
+  bool once = false;    // a missing reply ends the feed
 };
 
 int usage(const std::string& problem) {
@@ -75,8 +85,11 @@ bool handleList(const std::string& text, int hi, std::vector<int>& out) {
 }
 
 int parse(int argc, char** argv, Options& o) {
+  if (int rc = answerHelpOrVersion(argc, argv, "lmvfeed", kUsage, LMV_VERSION_TEXT); rc >= 0)
+    return rc == 0 ? -1 : rc;
   if (argc < 2) return usage("no mode");
   o.mode = argv[1];
+  if (o.mode.size() > 1 && o.mode[0] == '-') return unknownOption("lmvfeed", o.mode);
   if (o.mode != "serial" && o.mode != "shm") return usage("unknown mode " + o.mode);
   std::vector<std::string> words;
   for (int i = 2; i < argc; ++i) {
@@ -97,12 +110,16 @@ int parse(int argc, char** argv, Options& o) {
       if (!value(1, 1000000, o.repeat)) return usage("--repeat takes a count from 1");
     } else if (a == "--baud" && o.mode == "serial") {
       if (!value(50, 4000000, o.baud)) return usage("--baud takes a line speed");
+    } else if (a == "--timeout" && o.mode == "serial") {
+      if (!value(1, 3600000, o.timeout)) return usage("--timeout takes milliseconds from 1");
+    } else if (a == "--once" && o.mode == "serial") {
+      o.once = true;
     } else if (a == "--universes" && o.mode == "shm") {
       if (!value(1, 4096, o.universes)) return usage("--universes takes 1..4096");
     } else if (a == "--hold" && o.mode == "shm") {
       if (!value(0, 3600000, o.hold)) return usage("--hold takes milliseconds");
     } else if (!a.empty() && a[0] == '-') {
-      return usage("unknown option " + a);
+      return unknownOption("lmvfeed", a);
     } else {
       words.push_back(a);
     }
@@ -145,15 +162,16 @@ void pause(int ms) {
 
 class Console {
  public:
-  explicit Console(SerialPort& port) : port(port) {}
+  Console(SerialPort& port, const Options& o) : port(port), options(o) {}
 
-  bool send(const std::vector<uint8_t>& bytes) {
+  // quiet: a failure is part of a gap, which is told once by its caller.
+  bool send(const std::vector<uint8_t>& bytes, bool quiet = false) {
     size_t done = 0;
     const auto until = SteadyClock::now() + std::chrono::seconds(10);
     while (done < bytes.size()) {
       long n = port.write(bytes.data() + done, bytes.size() - done);
       if (n < 0 || SteadyClock::now() > until) {
-        fprintf(stderr, "lmvfeed: cannot write to the serial device\n");
+        if (!quiet) fprintf(stderr, "lmvfeed: cannot write to the serial device\n");
         return false;
       }
       done += size_t(n);
@@ -188,14 +206,42 @@ class Console {
     return failed("no answer to 'Z'");
   }
 
-  bool frame(const std::vector<uint8_t>& bytes, const char* what) {
-    if (!send(bytes)) return false;
-    const int r = reply(10000);
-    if (r == kReplyAck) return true;
-    if (r == -1) return failed(std::string("no reply to the ") + what + " frame");
-    if (r == -2) return failed("the serial device failed");
-    fprintf(stderr, "lmvfeed: the %s frame was answered 0x%02X\n", what, r);
-    return false;
+  enum class Sent { acked, gap, failed };
+
+  // One frame and its reply. A missing reply (or a device that stops working meanwhile) is a
+  // gap unless --once; gap() then waits for the receiver before the caller sends again.
+  Sent frame(const std::vector<uint8_t>& bytes, const char* what) {
+    const bool written = send(bytes, !options.once);
+    const int r = written ? reply(options.timeout) : -2;
+    if (r == kReplyAck) return Sent::acked;
+    if (r >= 0) {
+      fprintf(stderr, "lmvfeed: the %s frame was answered 0x%02X\n", what, r);
+      return Sent::failed;
+    }
+    const std::string why = r == -1 ? std::string("no reply to the ") + what + " frame"
+                                    : std::string("the serial device failed");
+    if (options.once) {
+      failed(why);
+      return Sent::failed;
+    }
+    fprintf(stderr, "lmvfeed: %s; sending 'Z' until the receiver answers\n", why.c_str());
+    return Sent::gap;
+  }
+
+  // 'Z' once a second for as long as it takes (a console does not give up); the receiver
+  // answers once its link is open again, with its buffer zeroed.
+  void gap() {
+    const auto start = SteadyClock::now();
+    for (;;) {
+      const bool written = send({kAttention}, true);
+      const int r = written ? reply(std::min(options.timeout, 1000)) : -2;
+      if (r == kReplyAttention) break;
+      if (r == -2) pause(1000);  // a device that fails at once must not spin
+    }
+    const long ms = long(
+        std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start).count());
+    fprintf(stderr, "lmvfeed: the receiver answers again after %ld.%01ld s\n", ms / 1000,
+            ms % 1000 / 100);
   }
 
  private:
@@ -204,6 +250,7 @@ class Console {
     return false;
   }
   SerialPort& port;
+  const Options& options;
 };
 
 int serial(const Options& o) {
@@ -220,23 +267,37 @@ int serial(const Options& o) {
     fprintf(stderr, "lmvfeed: %s\n", port.openProblem().c_str());  // names device and cause
     return 1;
   }
-  Console console(port);
+  Console console(port, o);
   if (!console.attend()) return 1;
   std::vector<uint16_t> handles(o.select.begin(), o.select.end());
-  // The program zeroes its buffer when the link opens: run-length frames start from zeros.
+  // The program zeroes its buffer when the link opens: run-length frames start from zeros,
+  // and after a gap the whole step is sent again from zeros.
   std::vector<uint8_t> previous(kSerialChannels, 0);
+  // One step: the levels' frames, then the selection. False on a gap.
+  auto step = [&](const std::vector<uint8_t>& levels, bool& failed) {
+    auto sent = [&](Console::Sent r) {
+      failed = r == Console::Sent::failed;
+      return r == Console::Sent::acked;
+    };
+    if (o.rle) {
+      std::vector<uint8_t> full(levels);
+      full.resize(kSerialChannels, 0);
+      for (const auto& f : encodeRunLengthFrames(full, previous))
+        if (!sent(console.frame(f, "DMX"))) return false;
+      previous = full;
+    } else if (!sent(console.frame(encodePlainFrame(levels, universes), "DMX"))) {
+      return false;
+    }
+    return !o.hasSelect || sent(console.frame(encodeSelectionFrame(handles), "selection"));
+  };
   for (int round = 0; round < o.repeat; ++round) {
     for (const auto& levels : files) {
-      if (o.rle) {
-        std::vector<uint8_t> full(levels);
-        full.resize(kSerialChannels, 0);
-        for (const auto& f : encodeRunLengthFrames(full, previous))
-          if (!console.frame(f, "DMX")) return 1;
-        previous = full;
-      } else if (!console.frame(encodePlainFrame(levels, universes), "DMX")) {
-        return 1;
+      bool failed = false;
+      while (!step(levels, failed)) {
+        if (failed) return 1;
+        console.gap();
+        std::fill(previous.begin(), previous.end(), uint8_t(0));
       }
-      if (o.hasSelect && !console.frame(encodeSelectionFrame(handles), "selection")) return 1;
       pause(o.interval);
     }
   }
@@ -284,6 +345,6 @@ int shm(const Options& o) {
 
 int main(int argc, char** argv) {
   Options o;
-  if (int rc = parse(argc, argv, o)) return rc;
+  if (int rc = parse(argc, argv, o)) return rc < 0 ? 0 : rc;
   return o.mode == "serial" ? serial(o) : shm(o);
 }

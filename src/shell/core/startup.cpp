@@ -39,7 +39,7 @@ std::string dmxCardFolderFor(const std::string& programFolder) {
 
 ShellFolders deriveFolders(const std::string& programFolder) {
   ShellFolders f;
-  ProgramFolders d = defaultFolders(programFolder);
+  ProgramFolders d = startFolders(programFolder);
   f.program = d.program;
   f.theatres = d.theatres;
   f.extensions = d.extensions;

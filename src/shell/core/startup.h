@@ -35,6 +35,8 @@ struct ShellFolders {
   std::string defaultTheatreName = "default.ttr";
   std::string autoSaveName = "AutoSave.ttr";
 };
+// The folders before the settings are read: beside the program, or the user's data folders
+// when the program folder is not writable (startFolders).
 ShellFolders deriveFolders(const std::string& programFolder);
 
 }  // namespace lmv
