@@ -121,6 +121,17 @@ class DesignTest : public ::testing::Test {
                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(w, &e);
   }
+  // A new group from the palette, added with a press in pane 1: its window, open.
+  QDialog* newGroup() {
+    QTest::mouseClick(child<QPushButton>("group"), Qt::LeftButton);
+    clock.advance(kDoubleClickMs);
+    QTest::mouseClick(pane(0), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    clock.advance(kDoubleClickMs);
+    auto* groupWindow = window->findChild<QDialog*>("TgroupProperties");
+    EXPECT_TRUE(groupWindow->isVisible());
+    EXPECT_TRUE(window->design().groupEditMode);
+    return groupWindow;
+  }
   // Runs action with a modal driver that records the dialog's name and closes it.
   std::vector<std::string> dialogsOpenedBy(const std::function<void()>& action, int expected) {
     std::vector<std::string> names;
@@ -622,14 +633,9 @@ TEST_F(DesignTest, GroupWindowSaysWhatWasAddedOrTakenOut) {
   design();
   QPoint at;
   ASSERT_NE(pickable('r', 0, at), nullptr);
-  QTest::mouseClick(child<QPushButton>("group"), Qt::LeftButton);
-  clock.advance(kDoubleClickMs);
-  QTest::mouseClick(pane(0), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
-  auto* groupWindow = window->findChild<QDialog*>("TgroupProperties");
-  ASSERT_TRUE(groupWindow->isVisible());
+  QDialog* groupWindow = newGroup();
   auto* says = groupWindow->findChild<QStatusBar*>("status");
   ASSERT_NE(says, nullptr);
-  clock.advance(kDoubleClickMs);
   QTest::mouseClick(pane(0), Qt::LeftButton, Qt::NoModifier, at);
   EXPECT_EQ(says->currentMessage().toStdString(), "Added riser to group");
   EXPECT_EQ(groupWindow->findChild<QLabel*>("numRisers")->text(), "1");
@@ -646,13 +652,8 @@ TEST_F(DesignTest, ReplacingTheTheatreClosesItsWindows) {
     SCOPED_TRACE(byMenu ? "File > New" : "NewTheatre");
     start();
     design();
-    QTest::mouseClick(child<QPushButton>("group"), Qt::LeftButton);
-    clock.advance(kDoubleClickMs);
-    QTest::mouseClick(pane(0), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
-    auto* groupWindow = window->findChild<QDialog*>("TgroupProperties");
+    QDialog* groupWindow = newGroup();
     auto* patch = window->findChild<QDialog*>("TpatchEditor");
-    ASSERT_TRUE(groupWindow->isVisible());
-    ASSERT_TRUE(window->design().groupEditMode);
     window->showPatchEditor(list().at(0));
     ASSERT_TRUE(patch->isVisible());
     if (byMenu) {

@@ -218,7 +218,7 @@ void DesignSession::setHidden(bool h) {
   host.setPointerHidden(h);
 }
 
-void DesignSession::endInteraction() {
+void DesignSession::stopInteraction() {
   if (Theatre* t = host.theatre()) {
     EditSession& edit = *t->content->edit;
     edit.clearPick();
@@ -229,6 +229,10 @@ void DesignSession::endInteraction() {
   addKind = AddNone;
   pendingKind = AddNone;
   setHidden(false);
+}
+
+void DesignSession::endInteraction() {
+  stopInteraction();
   host.setStatusPanel(5, "");
 }
 
@@ -242,16 +246,8 @@ void DesignSession::dropDrag() {
 }
 
 void DesignSession::theatreClosing() {
-  if (Theatre* t = host.theatre()) {
-    EditSession& edit = *t->content->edit;
-    edit.clearPick();
-    if (edit.rubberBoxPane >= 0) edit.endRubberBox();
-  }
-  dragPane = -1;
-  addKind = AddNone;
-  pendingKind = AddNone;
+  stopInteraction();  // what the status bar says of the load stays
   groupEditMode = false;
-  setHidden(false);
 }
 
 ObjectEntry* DesignSession::defaultOf(int kind) {

@@ -149,6 +149,8 @@ class DesignSession {
 
  private:
   void setHidden(bool h);
+  // Pick, drag, armed kind, waiting click and rubber box end; the status bar stays.
+  void stopInteraction();
   // The drop of a release in the drag pane: auto-butt, and the default object follows.
   void drop();
   void add(int pane, int x, int y);
