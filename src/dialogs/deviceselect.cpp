@@ -1,7 +1,9 @@
 #include "deviceselect.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QStatusBar>
@@ -50,6 +52,7 @@ void TdeviceSelect::resizeEvent(QResizeEvent* e) {
 void TdeviceSelect::setMode(char letter) {
   mode = letter;
   rebuild();
+  openOnFocus = true;
   list->setFocus();
 }
 
@@ -126,9 +129,22 @@ void TdeviceSelect::deactivate() {
 }
 
 bool TdeviceSelect::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == list && e->type() == QEvent::FocusIn && list->currentRow() >= 0 &&
-      !list->selectedItems().isEmpty())
-    openSelected();
+  if (watched != list) return QDialog::eventFilter(watched, e);
+  if (e->type() == QEvent::FocusIn) {
+    // Focus moved into the list by the user, or given by the opening: a window merely
+    // becoming active again is neither.
+    const Qt::FocusReason why = static_cast<QFocusEvent*>(e)->reason();
+    const bool wanted = openOnFocus || (why != Qt::ActiveWindowFocusReason &&
+                                        why != Qt::PopupFocusReason && why != Qt::OtherFocusReason);
+    openOnFocus = false;
+    if (wanted && list->currentRow() >= 0 && !list->selectedItems().isEmpty()) openSelected();
+  } else if (e->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      openSelected();
+      return true;
+    }
+  }
   return QDialog::eventFilter(watched, e);
 }
 

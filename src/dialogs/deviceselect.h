@@ -25,6 +25,9 @@ class TdeviceSelect : public QDialog {
   std::vector<ObjectEntry*> items;
   // Set by the first activation; the main window clears it whenever it opens the dialog.
   int activated = 0;
+  // The list's first focus after an opening opens the selected line; the focus coming back
+  // when a property dialog over the list closes does not (it would open it again, forever).
+  bool openOnFocus = false;
 
   // The mode's letter: 'a', 'p' or a kind ('g', 'h', 'm', 'r', 't'); rebuilds the list.
   void setMode(char letter);

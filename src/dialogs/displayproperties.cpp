@@ -9,6 +9,7 @@
 #include "dialoghost.h"
 #include "model/dialogedits.h"
 #include "model/theatre.h"
+#include "model/undo.h"
 #include "model/value.h"
 #include "model/viewentry.h"
 #include "model/viewlist.h"
@@ -64,13 +65,19 @@ TdisplayProperties::TdisplayProperties(DialogHost& h, QWidget* parent)
   connect(sameScale, &QCheckBox::clicked, this, [this](bool on) {
     if (loading) return;
     guarded(kUnit, __LINE__, [&] {
-      if (Theatre* t = currentTheatre()) t->viewList->sameScale->setValue(on ? 1 : 0);
+      if (Theatre* t = currentTheatre()) {
+        t->undo->beginStep();
+        t->viewList->sameScale->setValue(on ? 1 : 0);
+      }
     });
   });
   connect(depth, &QCheckBox::clicked, this, [this](bool on) {
     if (loading) return;
     guarded(kUnit, __LINE__, [&] {
-      if (Theatre* t = currentTheatre()) t->viewList->showDepth->setValue(on ? 1 : 0);
+      if (Theatre* t = currentTheatre()) {
+        t->undo->beginStep();
+        t->viewList->showDepth->setValue(on ? 1 : 0);
+      }
     });
   });
   tabInScreenOrder(this);
@@ -132,6 +139,8 @@ void TdisplayProperties::applyView() {
       p[a] = readView(position[a].edit, p[a]);
       o[a] = readView(rotation[a].edit, o[a]);
     }
+    // Each use of Enter or an arrow is a step of its own.
+    t->undo->beginStep();
     view.setPosition(p[0], p[1], p[2]);
     view.setOrientation(o[0], o[1], o[2]);
     views.updateTransformations();

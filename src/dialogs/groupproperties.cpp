@@ -197,15 +197,18 @@ void TgroupProperties::applyPlacement() {
     if (!g) return;
     g->objectList().undo().beginStep();
     g->eraseOutline();
+    // A box left as shown is no edit: rewriting it would round the group to whole units.
     const IVec3 p = g->worldPositionInt();
-    g->setWorldPosition(readBox(pos[0].edit, p.x, -kLimit, kLimit),
-                        readBox(pos[1].edit, p.y, -kLimit, kLimit),
-                        readBox(pos[2].edit, p.z, -kLimit, kLimit));
+    const IVec3 np{readBox(pos[0].edit, p.x, -kLimit, kLimit),
+                   readBox(pos[1].edit, p.y, -kLimit, kLimit),
+                   readBox(pos[2].edit, p.z, -kLimit, kLimit)};
+    if (np != p) g->setWorldPosition(np.x, np.y, np.z);
     if (orientLabel->isEnabled() && g->principal) {
       const IVec3 o = g->worldOrientationInt();
-      g->setWorldOrientation(readBox(orient[0].edit, o.x, -kLimit, kLimit),
-                             readBox(orient[1].edit, o.y, -kLimit, kLimit),
-                             readBox(orient[2].edit, o.z, -kLimit, kLimit));
+      const IVec3 no{readBox(orient[0].edit, o.x, -kLimit, kLimit),
+                     readBox(orient[1].edit, o.y, -kLimit, kLimit),
+                     readBox(orient[2].edit, o.z, -kLimit, kLimit)};
+      if (no != o) g->setWorldOrientation(no.x, no.y, no.z);
     }
   });
 }

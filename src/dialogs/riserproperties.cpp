@@ -373,9 +373,10 @@ void TriserProperties::applyDialog() {
       np.x = clampLength((long long)np.x + trussOriginShift(old, now, s.x));
       showNumber(pos[0].edit, np.x);
     }
-    r->setWorldPosition(np.x, np.y, np.z);
-    r->setSize(ns.x, ns.y, ns.z);
-    r->setWorldOrientation(no.x, no.y, no.z);
+    // A box left as shown is no edit: rewriting it would round the object to whole units.
+    if (np != p) r->setWorldPosition(np.x, np.y, np.z);
+    if (ns != s) r->setSize(ns.x, ns.y, ns.z);
+    if (no != o) r->setWorldOrientation(no.x, no.y, no.z);
     setLocked(*r, lockDevice->isChecked() ? 1 : 0);
     const int address = readAddress(*r);
     if (templ) {

@@ -13,6 +13,7 @@
 #include "dialoghost.h"
 #include "model/dialogedits.h"
 #include "model/theatre.h"
+#include "model/undo.h"
 
 namespace lmv {
 
@@ -192,6 +193,8 @@ bool TtheatreProperties::applyDialog() {
     for (int f = 0; f < 5; ++f)
       for (int c = 0; c < 3; ++c)
         s.faceRgb[f][c] = readBox(colour[f][c].edit, s.faceRgb[f][c], 0, 255);
+    // OK and Apply are each a step of their own; one that changes nothing records nothing.
+    t->undo->beginStep();
     applyTheatreSettings(*t, s);
     applied = true;
   });

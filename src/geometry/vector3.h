@@ -32,6 +32,7 @@ struct IVec3 {
   int x = 0;
   int y = 0;
   int z = 0;
+  bool operator==(const IVec3&) const = default;
 };
 
 inline Vec3 toVec3(const IVec3& v) {

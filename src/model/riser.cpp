@@ -78,8 +78,11 @@ Riser::~Riser() {
 }
 
 void Riser::setSize(int x, int y, int z) {
+  const IVec3 before = getSize();
   size->set(x, y, z);
-  if (this != list.defaultRiser.get() && this != list.defaultTruss.get()) list.markChanged();
+  const bool same = before.x == x && before.y == y && before.z == z;
+  if (!same && this != list.defaultRiser.get() && this != list.defaultTruss.get())
+    list.markChanged();
 }
 
 IVec3 Riser::getSize() const {

@@ -113,7 +113,11 @@ void Theatre::markChanged() {
 
 void Theatre::valueAboutToChange(Value& v) {
   if (undo) undo->valueAboutToChange(v);
-  markChanged();
+}
+
+void Theatre::valueEdited(Value& v) {
+  // Writing the value it already had is no change of the theatre.
+  if (!undo || undo->valueEdited(v)) markChanged();
 }
 
 void Theatre::valueAdded(Value& v) {

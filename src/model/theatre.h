@@ -74,6 +74,7 @@ class Theatre : public AllocCounter, public ValueObserver, public UndoHost {
 
   // ValueObserver
   void valueAboutToChange(Value& v) override;
+  void valueEdited(Value& v) override;
   void valueAdded(Value& v) override;
   void valueRemoved(Value& v) override;
   // UndoHost

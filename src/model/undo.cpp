@@ -13,6 +13,7 @@ class ChangeValueAction : public EditAction {
   void redo() override { value.swapWith(copy); }
   char subjectLetter() const override { return 'v'; }
   const Value* changedValue() const override { return &value; }
+  bool changedSince() const { return !value.sameSetting(copy); }
 
  private:
   Value& value;
@@ -50,6 +51,7 @@ void Undo::beginStep() {
 
 bool Undo::wouldRecord() {
   if (!recording || busy) return false;
+  flushEdits();
   dropRedo();
   return true;
 }
@@ -89,15 +91,41 @@ void Undo::append(std::unique_ptr<EditAction> action) {
   if (host) host->markChanged();
 }
 
-void Undo::valueAboutToChange(Value& v) {
-  if (!wouldRecord()) return;
+bool Undo::coalesces(const Value& v) const {
   // A run of edits coalesces, but never across a step boundary: each step must restore what
   // it changed on its own.
-  if (!nextStartsStep && cursor >= 0 && actions[size_t(cursor)]->changedValue() == &v) return;
+  return !nextStartsStep && cursor >= 0 && cursor + 1 == int(actions.size()) &&
+         actions[size_t(cursor)]->changedValue() == &v;
+}
+
+void Undo::flushEdits() {
+  std::vector<Edit> running = std::move(edits);
+  edits.clear();
+  if (running.empty()) return;
+  dropRedo();
+  for (Edit& e : running)
+    if (!coalesces(*e.value)) append(std::move(e.before));
+}
+
+void Undo::valueAboutToChange(Value& v) {
+  if (!recording || busy) return;
   ++busy;
-  auto action = std::make_unique<ChangeValueAction>(v);
+  auto before = std::make_unique<ChangeValueAction>(v);
   --busy;
-  append(std::move(action));
+  edits.push_back({&v, std::move(before)});
+}
+
+bool Undo::valueEdited(Value& v) {
+  auto it = edits.begin();
+  while (it != edits.end() && it->value != &v) ++it;
+  if (it == edits.end()) return true;
+  std::unique_ptr<EditAction> before = std::move(it->before);
+  edits.erase(it);
+  if (!static_cast<ChangeValueAction&>(*before).changedSince()) return false;
+  flushEdits();
+  dropRedo();
+  if (!coalesces(v)) append(std::move(before));
+  return true;
 }
 
 void Undo::valueAdded(Value& v) {
@@ -118,6 +146,7 @@ void Undo::record(std::unique_ptr<EditAction> action) {
 }
 
 int Undo::undoStep() {
+  edits.clear();
   if (cursor < 0) return 0;
   ++busy;
   EditAction* a = nullptr;
@@ -132,6 +161,7 @@ int Undo::undoStep() {
 }
 
 int Undo::redoStep() {
+  edits.clear();
   if (cursor + 1 >= int(actions.size())) return 0;
   ++busy;
   EditAction* a = nullptr;

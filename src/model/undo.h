@@ -2,6 +2,9 @@
 // The undo history of a theatre: actions recorded by the model's own operations, grouped into
 // user steps by beginStep().
 //
+// A value edit is recorded once it is over, and only if it changed the value: an edit that
+// writes what was already there adds nothing and never drops what can be redone.
+//
 // Ownership: values are owned by the theatre's ValueList for the theatre's lifetime, so value
 // actions hold plain pointers and only link or unlink. A ChangeValueAction owns its private
 // copy. Object actions own the removed object (through unique_ptr) while it is out of the
@@ -52,6 +55,9 @@ class Undo : public AllocCounter {
   void beginStep();
 
   void valueAboutToChange(Value& v);
+  // The edit announced by valueAboutToChange is over: recorded if it changed the value.
+  // Returns whether the value may have changed (true when nothing was watching it).
+  bool valueEdited(Value& v);
   void valueAdded(Value& v);
   void valueRemoved(Value& v);
   // Records an action built by the caller (object actions); ignored when not recording.
@@ -75,6 +81,16 @@ class Undo : public AllocCounter {
 
  private:
   void append(std::unique_ptr<EditAction> action);
+  // Whether the action at the cursor already holds v as it was when the running step began.
+  bool coalesces(const Value& v) const;
+  // Edits still running are recorded as they are, ahead of an action that follows them.
+  void flushEdits();
+
+  // A value edit in progress: the value and its setting before the edit.
+  struct Edit {
+    Value* value;
+    std::unique_ptr<EditAction> before;
+  };
 
   UndoHost* host;
   ValueList& values;
@@ -83,6 +99,7 @@ class Undo : public AllocCounter {
   int busy = 0;
   int recording = 0;
   int nextStartsStep = 0;
+  std::vector<Edit> edits;
 };
 
 }  // namespace lmv

@@ -161,6 +161,21 @@ void DmxSpec::copyFrom(const DmxSpec& o) {
   endEdit();
 }
 
+bool DmxSpec::sameAs(const DmxSpec& o) const {
+  if (mode != o.mode || channelCount != o.channelCount || mask != o.mask ||
+      bigEndian != o.bigEndian || isSigned != o.isSigned || maxRate != o.maxRate ||
+      specBase != o.specBase || specOffset != o.specOffset || ranges.size() != o.ranges.size() ||
+      memcmp(channels, o.channels, sizeof channels) != 0)
+    return false;
+  for (size_t i = 0; i < ranges.size(); ++i) {
+    const Range &a = ranges[i], &b = o.ranges[i];
+    if (a.low != b.low || a.high != b.high || a.scale != b.scale || a.offset != b.offset ||
+        a.selectChannel != b.selectChannel || a.selLow != b.selLow || a.selHigh != b.selHigh)
+      return false;
+  }
+  return true;
+}
+
 bool DmxSpec::evaluate(const DmxView& dmx, double& out) const {
   int n = channelCount > 4 ? 4 : channelCount;
   uint32_t v = 0;
@@ -352,7 +367,9 @@ void Value::beginEdit() {
 
 void Value::endEdit() {
   if (--editDepth < 0) editDepth = 0;
-  if (editDepth == 0 && list && dmxEnabled != listedEnabled) list->dmxSwitchChanged();
+  if (editDepth != 0 || !list) return;
+  if (dmxEnabled != listedEnabled) list->dmxSwitchChanged();
+  if (list->observer) list->observer->valueEdited(*this);
 }
 
 void Value::setValue(double x, bool asBase) {
@@ -385,6 +402,16 @@ void Value::copyFrom(const Value& o) {
   base = o.base;
   direction = o.direction;
   endEdit();
+}
+
+bool Value::sameSetting(const Value& o) const {
+  if (value != o.value || base != o.base || dmxEnabled != o.dmxEnabled ||
+      direction != o.direction || specs.count() != o.specs.count() ||
+      memcmp(specs.extra, o.specs.extra, sizeof specs.extra) != 0)
+    return false;
+  for (int i = 0; i < specs.count(); ++i)
+    if (!specs.at(i)->sameAs(*o.specs.at(i))) return false;
+  return true;
 }
 
 void Value::swapWith(Value& other) {

@@ -83,6 +83,8 @@ class DmxSpec : public AllocCounter {
   void addRange(int low, int high, double scale, double offset);
   void clearRanges();
   void copyFrom(const DmxSpec& other);
+  // Whether copyFrom(other) would change nothing.
+  bool sameAs(const DmxSpec& other) const;
 
   bool evaluate(const DmxView& dmx, double& out) const;
   double interpolate(double p) const;
@@ -162,6 +164,9 @@ class Value : public AllocCounter {
   }
   void clearSpecs();
   void copyFrom(const Value& other);
+  // Whether the two hold the same setting: number, DMX switch and specs (the running DMX
+  // state, such as a strobe's phase, does not count).
+  bool sameSetting(const Value& other) const;
   void swapWith(Value& other);
   void setDmxBase(int b);
   void setDmxOffset(int o);
@@ -186,11 +191,14 @@ class Value : public AllocCounter {
 // coordinates and colour components).
 void loadOldValues(Load& in, Value* const* values, int valueCount);
 
-// Told about every value change so the theatre can record undo steps and redraw.
+// Told about every value change so the theatre can record undo steps and redraw. Each edit
+// is announced before it starts and reported once it is over, whether or not it changed
+// anything.
 class ValueObserver {
  public:
   virtual ~ValueObserver() = default;
   virtual void valueAboutToChange(Value& v) = 0;
+  virtual void valueEdited(Value& v) = 0;
   virtual void valueAdded(Value& v) = 0;
   virtual void valueRemoved(Value& v) = 0;
 };

@@ -2,7 +2,6 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QTimer>
 
 #include "shell/tlmvrun.h"
 
@@ -11,14 +10,10 @@ namespace lmv {
 LmvBus::LmvBus(TlmvRun& w) : window(w) {}
 
 LmvBus::~LmvBus() {
-  // Callers still waiting get the "not handled" answer rather than a timeout.
+  if (!isRegistered) return;
   QDBusConnection bus = QDBusConnection::sessionBus();
-  for (Pending& p : queue) bus.send(p.message.createReply(0));
-  queue.clear();
-  if (isRegistered) {
-    bus.unregisterService(kBusService);
-    bus.unregisterObject(kBusPath);
-  }
+  bus.unregisterService(kBusService);
+  bus.unregisterObject(kBusPath);
 }
 
 bool LmvBus::registerOnSessionBus() {
@@ -39,81 +34,50 @@ void LmvBus::selectFixture(int handle) {
   if (isRegistered) emit SelectFixture(0, handle);
 }
 
-int LmvBus::call(int id, int wParam, int lParam) {
-  if (calledFromDBus() && (window.busy() || !queue.empty())) {
-    setDelayedReply(true);
-    queue.push_back({message(), id, wParam, lParam});
-    if (!window.busy()) drainLater();
-    return 0;
-  }
-  return window.handleMessage(id, wParam, lParam);
-}
-
-void LmvBus::drainLater() {
-  if (queue.empty() || drainScheduled) return;
-  drainScheduled = true;
-  QTimer::singleShot(0, this, [this] {
-    drainScheduled = false;
-    drain();
-  });
-}
-
-void LmvBus::drain() {
-  if (draining) return;
-  draining = true;
-  while (!queue.empty() && !window.busy()) {
-    Pending p = queue.front();
-    queue.pop_front();
-    const int result = window.handleMessage(p.id, p.wParam, p.lParam);
-    QDBusConnection::sessionBus().send(p.message.createReply(result));
-  }
-  draining = false;
-}
-
 int LmvBus::GetMode(int w, int l) {
-  return call(MsgGetMode, w, l);
+  return window.answerMessage(MsgGetMode, w, l);
 }
 int LmvBus::SetMode(int w, int l) {
-  return call(MsgSetMode, w, l);
+  return window.answerMessage(MsgSetMode, w, l);
 }
 int LmvBus::GetView(int w, int l) {
-  return call(MsgGetView, w, l);
+  return window.answerMessage(MsgGetView, w, l);
 }
 int LmvBus::SetView(int w, int l) {
-  return call(MsgSetView, w, l);
+  return window.answerMessage(MsgSetView, w, l);
 }
 int LmvBus::FileNew(int w, int l) {
-  return call(MsgFileNew, w, l);
+  return window.answerMessage(MsgFileNew, w, l);
 }
 int LmvBus::FileOpen(int w, int l) {
-  return call(MsgFileOpen, w, l);
+  return window.answerMessage(MsgFileOpen, w, l);
 }
 int LmvBus::FileSaveAs(int w, int l) {
-  return call(MsgFileSaveAs, w, l);
+  return window.answerMessage(MsgFileSaveAs, w, l);
 }
 int LmvBus::Import(int w, int l) {
-  return call(MsgImport, w, l);
+  return window.answerMessage(MsgImport, w, l);
 }
 int LmvBus::Export(int w, int l) {
-  return call(MsgExport, w, l);
+  return window.answerMessage(MsgExport, w, l);
 }
 int LmvBus::EditUndo(int w, int l) {
-  return call(MsgEditUndo, w, l);
+  return window.answerMessage(MsgEditUndo, w, l);
 }
 int LmvBus::EditRedo(int w, int l) {
-  return call(MsgEditRedo, w, l);
+  return window.answerMessage(MsgEditRedo, w, l);
 }
 int LmvBus::DeleteFixture(int w, int l) {
-  return call(MsgDeleteFixture, w, l);
+  return window.answerMessage(MsgDeleteFixture, w, l);
 }
 int LmvBus::NewTheatre(int w, int l) {
-  return call(MsgNewTheatre, w, l);
+  return window.answerMessage(MsgNewTheatre, w, l);
 }
 int LmvBus::IsRenderingEnabled(int w, int l) {
-  return call(MsgIsRenderingEnabled, w, l);
+  return window.answerMessage(MsgIsRenderingEnabled, w, l);
 }
 int LmvBus::EnableRendering(int w, int l) {
-  return call(MsgEnableRendering, w, l);
+  return window.answerMessage(MsgEnableRendering, w, l);
 }
 
 void LmvBus::Activate() {

@@ -3,13 +3,12 @@
 // Korvalis.Lumivor with the console's fifteen messages as methods X(int32 wParam, int32 lParam)
 // -> int32, Activate() for a second start, and the signal SelectFixture(int32, int32).
 //
-// A call that arrives while a modal dialog or another message is being handled waits in a
-// queue and is answered, in order, once the window is free again; so no message ever enters a
-// half-finished command. Wrong argument types get the bus's own error.
-#include <QDBusContext>
-#include <QDBusMessage>
+// Every call is answered at once. Read-only calls (GetMode, GetView, IsRenderingEnabled)
+// always; a command while a modal dialog is open (one a bus call opened too) gets -1 and is
+// not run, then or later: no message ever enters a half-finished command, and a caller that
+// gave up and retries never gets its command run twice. Wrong argument types get the bus's
+// own error.
 #include <QObject>
-#include <deque>
 
 namespace lmv {
 
@@ -19,7 +18,7 @@ inline constexpr const char* kBusService = "Korvalis.Lumivor";
 inline constexpr const char* kBusPath = "/TlmvRun";
 inline constexpr const char* kBusInterface = "Korvalis.Lumivor";
 
-class LmvBus : public QObject, protected QDBusContext {
+class LmvBus : public QObject {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "Korvalis.Lumivor")
 
@@ -32,8 +31,6 @@ class LmvBus : public QObject, protected QDBusContext {
   bool registered() const { return isRegistered; }
   // Run mode picked a light.
   void selectFixture(int handle);
-  // Answers the waiting calls once the event loop is back.
-  void drainLater();
 
  public slots:
   int GetMode(int wParam, int lParam);
@@ -57,18 +54,8 @@ class LmvBus : public QObject, protected QDBusContext {
   void SelectFixture(int wParam, int lParam);
 
  private:
-  struct Pending {
-    QDBusMessage message;
-    int id, wParam, lParam;
-  };
-  int call(int id, int wParam, int lParam);
-  void drain();
-
   TlmvRun& window;
   bool isRegistered = false;
-  bool draining = false;
-  bool drainScheduled = false;
-  std::deque<Pending> queue;
 };
 
 // A second start: asks the running program to show its window. False without an answer.

@@ -160,6 +160,7 @@ void ShellDialogs::setDmxOptions(int value) {
 }
 
 void ShellDialogs::showOver(QDialog& dialog) {
+  if (auto* main = qobject_cast<TlmvRun*>(dialog.parentWidget())) main->design().dropDrag();
   if (!dialog.isVisible()) {
     QWidget* modal = QApplication::activeModalWidget();
     dialog.setWindowModality(modal && modal != &dialog ? Qt::ApplicationModal : Qt::NonModal);
@@ -300,8 +301,18 @@ void ShellDialogs::groupEditEnded() {
   main.groupEditEnd();
 }
 
-void ShellDialogs::refreshGroup() {
-  if (group() && group()->isVisible()) group()->refresh(0);
+void ShellDialogs::refreshGroup(int change) {
+  if (group() && group()->isVisible()) group()->refresh(change);
+}
+
+void ShellDialogs::closeTheatreWindows() {
+  patchWasOpen = false;
+  if (patchForm && patchForm->isVisible()) patchForm->reject();
+  for (QDialog* d : {selectForm.data(), theatreDialog.data(), displayForm.data()})
+    if (d && d->isVisible()) d->reject();
+  // Hidden, not closed: closing the group window would end its edit on the theatre going.
+  for (QDialog* d : {riserForm.data(), trussForm.data(), lightForm.data(), groupForm.data()})
+    if (d && d->isVisible()) d->hide();
 }
 
 void ShellDialogs::selectionClosed() {

@@ -67,8 +67,12 @@ class ShellDialogs : public DialogHost {
   void showDmxTester();
   void showSerialComm();
   bool groupEditMode() const;
-  // The group window, if open, shows its members again.
-  void refreshGroup();
+  // The group window, if open, shows its members again and says which way they changed
+  // (1 added, -1 taken out, 0 neither).
+  void refreshGroup(int change);
+  // The theatre is about to be replaced: every window bound to its objects closes (group
+  // window, patch editor, property dialogs, object selection), none to come back.
+  void closeTheatreWindows();
 
   // The Preferences command: the dialog filled from the form, and read back into it on OK;
   // Cancel leaves the form (the colours too) as it was.

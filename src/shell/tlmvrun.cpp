@@ -121,6 +121,10 @@ TlmvRun::TlmvRun(SettingsStore& settings, std::string programFolder, std::vector
   idleTimer.setSingleShot(true);
   idleTimer.setInterval(0);
   connect(&idleTimer, &QTimer::timeout, this, [this] { idleFrame(); });
+  paletteClickTimer.setObjectName("paletteClickTimer");
+  paletteClickTimer.setSingleShot(true);
+  paletteClickTimer.setTimerType(Qt::PreciseTimer);
+  connect(&paletteClickTimer, &QTimer::timeout, this, [this] { paletteClickTimeout(); });
   buildControls();
   buildMenus();
   setStatusSink([this](const char* text) { setStatusPanel(5, QString::fromUtf8(text)); });
@@ -571,7 +575,8 @@ void TlmvRun::AllFormsCreated() {
     }
   });
   startupStep(10, [&] {
-    if (!doc.theatre()) doc.buildEmpty();
+    // The empty stand-in reads its fixtures quietly: why the load failed stays readable.
+    if (!doc.theatre()) keepingStatus([&] { doc.buildEmpty(); });
   });
   startupStep(11, [&] {
     menuSmoke->setText(QString("S&moke=%1(F4)").arg(doc.theatre()->globals->smokeLevel()));
@@ -603,7 +608,7 @@ void TlmvRun::AllFormsCreated() {
     dmx.cardWindowAddress = uint32_t(prefs.cardBaseSegment) * 16;
     dmx.dmxCardFolder = prefs.folders.dmxCard;
     dmx.loadSimulatorTable();
-    windowMenu1PanelClick();
+    keepingStatus([&] { windowMenu1PanelClick(); });
     drawArea = drawingArea(anchorRect(false), client->width(), client->height(), client->height(),
                            false, cl.embedded);
     setCenterButtonRect(centerButtonPosInit(drawArea));
@@ -626,13 +631,12 @@ void TlmvRun::FormDestroy() {
   destroyed = true;
   renderScheduler.stop();
   idleTimer.stop();
-  guarded(kUnit, 900, [&] {
-    if (!cl.embedded && doc.theatre()) doc.autoSave();
-  });
+  paletteClickTimer.stop();
   guarded(kUnit, 901, [&] {
     WindowBounds b{x(), y(), width(), height()};
     writePositions(store, b);
   });
+  // The automatic save at exit (not when embedded) is the close's own.
   guarded(kUnit, 902, [&] { doc.close(); });
 }
 
@@ -665,8 +669,19 @@ void TlmvRun::selectViewQuietly(int index) {
   Theatre* t = doc.theatre();
   if (!t) return;
   const int count = t->modificationCount;
-  viewButtonClick(index);
+  keepingStatus([&] { viewButtonClick(index); });
   if (doc.theatre() == t) t->modificationCount = count;
+}
+
+void TlmvRun::keepingStatus(const std::function<void()>& body) {
+  const QString said = statusText(5);
+  body();
+  setStatusPanel(5, said);
+}
+
+void TlmvRun::theatreClosing() {
+  session.theatreClosing();
+  if (dialogs) dialogs->closeTheatreWindows();
 }
 
 void TlmvRun::setViewButtonCaptions(bool fromLoad) {
@@ -1086,10 +1101,18 @@ void TlmvRun::FormResize() {
     }
     const bool run1 = runMode();
     logo->setVisible(!(height() < 540 || (cl.embedded && run1)));
-    if (run1)
-      windowMenu1PanelClick();
+    const auto relayout = [&] {
+      if (run1)
+        windowMenu1PanelClick();
+      else
+        windowMenu4PanelsClick();
+    };
+    // A resize (the first one comes as the window shows) is no command of the user's: what
+    // the status bar says stays, unless it asks for a click that the relayout cancels.
+    if (session.addKind == AddNone)
+      keepingStatus(relayout);
     else
-      windowMenu4PanelsClick();
+      relayout();
     rendering = true;
     scheduleIdle();
   });
@@ -1176,15 +1199,18 @@ bool TlmvRun::eventFilter(QObject* watched, QEvent* event) {
 
 int TlmvRun::showModal(QDialog& dialog) {
   int result = 0;
+  session.dropDrag();
   QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
   if (owner) owner->setEnabled(false);
-  ++busyDepth;
+  ++modalDepth;
   guarded(kUnit, 400, [&] { result = dialog.exec(); });
-  --busyDepth;
+  --modalDepth;
   if (owner) owner->setEnabled(true);
-  // Bus messages that came while the dialog was open are answered now, in order.
-  if (busyDepth == 0 && bus) bus->drainLater();
   return result;
+}
+
+bool TlmvRun::modalOpen() const {
+  return modalDepth > 0 || QApplication::activeModalWidget() != nullptr;
 }
 
 std::string TlmvRun::chooseFile(QFileDialog& dialog, const char* filter, bool clearName) {
@@ -1504,8 +1530,16 @@ void TlmvRun::hideGroupWindow() {
   if (QDialog* d = form("TgroupProperties")) d->hide();
 }
 
-void TlmvRun::refreshGroupMembers() {
-  if (dialogs) dialogs->refreshGroup();
+void TlmvRun::refreshGroupMembers(int change) {
+  if (dialogs) dialogs->refreshGroup(change);
+}
+
+void TlmvRun::waitForSecondClick(int ms) {
+  paletteClickTimer.start(std::max(ms, 0));
+}
+
+void TlmvRun::paletteClickTimeout() {
+  command("paletteClick", 714, [&] { session.paletteClickDue(currentClock().nowMs()); });
 }
 
 void TlmvRun::objectsChanged() {
@@ -1591,9 +1625,19 @@ void TlmvRun::activate() {
   activateWindow();
 }
 
+bool TlmvRun::readOnlyMessage(int id) {
+  return id == MsgGetMode || id == MsgGetView || id == MsgIsRenderingEnabled;
+}
+
+int TlmvRun::answerMessage(int id, int w, int l) {
+  // A command in the middle of a dialog would act on a half-finished command; run later, it
+  // would act when nobody expects it any more (and twice for a caller that retried).
+  if (!readOnlyMessage(id) && modalOpen()) return -1;
+  return handleMessage(id, w, l);
+}
+
 int TlmvRun::handleMessage(int id, int w, int l) {
   int result = 0;
-  ++busyDepth;
   const bool ok = command("messageHandler", 800 + id, [&] {
     Theatre* t = doc.theatre();
     switch (id) {
@@ -1663,7 +1707,6 @@ int TlmvRun::handleMessage(int id, int w, int l) {
         break;
     }
   });
-  --busyDepth;
   return ok ? result : 0;  // an exception: not handled
 }
 

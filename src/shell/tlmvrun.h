@@ -156,12 +156,18 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
 
   // A D-Bus message (MessageId) as the console sends it; the result to the sender.
   int handleMessage(int id, int wParam, int lParam);
+  // The bus's rule: a read-only message (GetMode, GetView, IsRenderingEnabled) is answered
+  // at once; a command is refused with -1 while any modal dialog is open, never run later.
+  int answerMessage(int id, int wParam, int lParam);
+  static bool readOnlyMessage(int id);
+  // The wait of a palette click for a second one is over (its timer).
+  void paletteClickTimeout();
   // The session bus names, registered at the end of start-up; false when there is no bus.
   bool busRegistered() const;
   // Raises and shows the window (a second start calls it over the bus).
   void activate();
-  // A modal dialog or a bus message is being handled: messages wait their turn.
-  bool busy() const { return busyDepth > 0; }
+  // A modal dialog is open (shown by this window, or any other): bus commands are refused.
+  bool modalOpen() const;
 
   // State, for the commands and for tests.
   SettingsStore& settingsStore() { return store; }
@@ -208,7 +214,10 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
   void theatreBuilt(Theatre& theatre, bool loaded) override;
   void captionChanged(const std::string& caption) override;
   void selectFirstUserView() override;
+  void theatreClosing() override;
   void selectViewQuietly(int index);
+  // Runs body with status panel 5 kept: what a load said stays readable.
+  void keepingStatus(const std::function<void()>& body);
 
   // DesignHost
   Theatre* theatre() override { return doc.theatre(); }
@@ -221,7 +230,8 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
   void showProperties(ObjectEntry& object) override { showProperties(&object); }
   bool groupWindowVisible() const override;
   void hideGroupWindow() override;
-  void refreshGroupMembers() override;
+  void refreshGroupMembers(int change) override;
+  void waitForSecondClick(int ms) override;
   int askRubberBox(int flags, RubberBoxChoice& choice) override;
   void fixtureSelected(int handle) override;
 
@@ -272,7 +282,7 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
   bool smokeGuard = false;
   bool dmxGuard = false;
   bool cursorOverridden = false;
-  int busyDepth = 0;
+  int modalDepth = 0;
   DesignSession session{*this};
   std::unique_ptr<LmvBus> bus;
   DrawingArea drawArea;
@@ -280,6 +290,7 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
 
   QTimer renderScheduler;
   QTimer idleTimer;
+  QTimer paletteClickTimer;
 
   // Controls, named as the forms name them.
   QWidget* client = nullptr;

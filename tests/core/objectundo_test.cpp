@@ -288,6 +288,61 @@ TEST(ObjectUndo, NothingIsRecordedWithoutAHistoryAndRemovalsGoAtOnce) {
   EXPECT_EQ(t.undo->actionCount(), 0);
 }
 
+// Undo twice, then steps that only write what is already there (a dialog's OK with nothing
+// changed, a handler rewriting a box as shown): nothing is recorded, the theatre is not
+// changed, and both steps can still be redone. A real change still drops them.
+TEST(ObjectUndo, AStepThatChangesNothingKeepsWhatCanBeRedone) {
+  Theatre t;
+  ASSERT_TRUE(test::loadTheatre(t, kThreeObjects));
+  Riser* riser = objects(t).at(0)->asRiser();
+  Value* wire = t.valueList.newValue();  // a spec edit counts like a number edit
+  wire->setDmxBase(10);
+  const int start = wire->dmxStart();
+  t.undo->beginStep();
+  riser->setWorldPosition(Vec3{300, 5, 120});
+  t.undo->beginStep();
+  riser->setAutoButt(1);
+  ASSERT_EQ(t.undo->undoStep(), 'v' * 256 + 'v');
+  ASSERT_EQ(t.undo->undoStep(), 'v' * 256 + 'v');
+  const int actions = t.undo->actionCount();
+  const int modified = t.modificationCount;
+
+  const std::function<void()> rewrites[] = {
+      [&] {
+        riser->setWorldPosition(Vec3{200, 5, 100});
+      },
+      [&] { riser->setAutoButt(0); },
+      [&] { riser->setSize(riser->getSize().x, riser->getSize().y, riser->getSize().z); },
+      [&] { wire->setDmxBase(10); },
+      [&] {
+        Value same;
+        same.copyFrom(*wire);
+        wire->copyFrom(same);
+      },
+  };
+  for (const auto& rewrite : rewrites) {
+    t.undo->beginStep();
+    rewrite();
+  }
+  EXPECT_EQ(t.undo->actionCount(), actions);
+  EXPECT_EQ(t.modificationCount, modified);
+  EXPECT_EQ(t.undo->redoStep(), 'v' * 256 + 'v');
+  EXPECT_TRUE(test::nearVec({300, 5, 120}, riser->worldPosition(), 0));
+  EXPECT_EQ(t.undo->redoStep(), 'v' * 256 + 'v');
+  EXPECT_EQ(riser->getAutoButt(), 1);
+
+  // A step mixing a rewrite and a real change records and undoes the change alone.
+  ASSERT_EQ(t.undo->undoStep(), 'v' * 256 + 'v');
+  t.undo->beginStep();
+  riser->setWorldPosition(Vec3{300, 5, 120});
+  wire->setDmxBase(20);
+  EXPECT_GT(t.modificationCount, modified);
+  EXPECT_EQ(t.undo->redoStep(), 0);  // the change dropped the undone auto-butt step
+  EXPECT_EQ(t.undo->undoStep(), 'v' * 256 + 'v');
+  EXPECT_EQ(wire->dmxStart(), start);
+  EXPECT_TRUE(test::nearVec({300, 5, 120}, riser->worldPosition(), 0));
+}
+
 TEST(ObjectUndo, PersonalityChangeSwapsTheName) {
   Theatre t;
   std::string personality = "Wash";

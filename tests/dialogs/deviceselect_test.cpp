@@ -2,6 +2,8 @@
 // list following objects that go away.
 #include "dialogs/deviceselect.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QListWidget>
 
 #include "dialogfixture.h"
@@ -154,6 +156,35 @@ TEST_F(SelectDialog, DeletingTheLastRiserClosesTheSelection) {
   EXPECT_FALSE(list().contains(r));
   EXPECT_FALSE(select.isVisible());
   EXPECT_TRUE(select.items.empty());
+}
+
+// The list opens its selected line when it is opened and when the user moves the focus into
+// it; the window merely becoming active again (a property dialog over it closed) must not open
+// the line again, or the user could never leave.
+TEST_F(SelectDialog, OnlyTheOpeningAndTheUserOpenTheSelectedLine) {
+  Riser* r1 = riser(100, 5, 100);
+  Riser* r2 = riser(300, 5, 100);
+  TdeviceSelect d(host);
+  d.setMode('a');
+  auto focusIn = [&](Qt::FocusReason why) {
+    QFocusEvent e(QEvent::FocusIn, why);
+    QApplication::sendEvent(lines(d), &e);
+  };
+  focusIn(Qt::ActiveWindowFocusReason);  // the window shows
+  ASSERT_EQ(host.opened, std::vector<ObjectEntry*>{r1});
+  for (int i = 0; i < 3; ++i) focusIn(Qt::ActiveWindowFocusReason);  // dialogs over it close
+  EXPECT_EQ(host.opened.size(), 1u);
+  focusIn(Qt::TabFocusReason);  // the user tabs into the list
+  EXPECT_EQ(host.opened.size(), 2u);
+  // Another line by the keyboard, opened with Return.
+  lines(d)->setCurrentRow(1);
+  QTest::keyClick(lines(d), Qt::Key_Return);
+  ASSERT_EQ(host.opened.size(), 3u);
+  EXPECT_EQ(host.opened.back(), r2);
+  // A new opening opens its first line again.
+  d.setMode('a');
+  focusIn(Qt::ActiveWindowFocusReason);
+  EXPECT_EQ(host.opened.back(), r1);
 }
 
 TEST_F(SelectDialog, NothingToListClosesAtOnce) {

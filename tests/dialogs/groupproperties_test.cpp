@@ -92,8 +92,7 @@ TEST_F(GroupDialog, PlacementMovesTheWholeGroupAndOrientationNeedsAPrincipal) {
   click(d, "apply");
   EXPECT_TRUE(at(a, 101, 5, 110));
 
-  // Each use is its own step.
-  undo().undoStep();
+  // Each use that moved the group is its own step; the Apply that changed nothing is none.
   undo().undoStep();
   EXPECT_TRUE(at(a, 101, 5, 100));
   undo().undoStep();

@@ -162,26 +162,65 @@ TEST_F(BusTest, ImportAndExportNeedCsvOnTheCommandLine) {
   EXPECT_TRUE(std::filesystem::exists(rig));
 }
 
-TEST_F(BusTest, CallsDuringAModalDialogAreAnsweredInOrderAfterIt) {
+// While a modal dialog is open every call is answered at once: reads with their value,
+// commands with -1; a refused command never runs later (the user's answer to the dialog is
+// what happens, not a queued NewTheatre).
+TEST_F(BusTest, DuringAModalDialogReadsAnswerAndCommandsAreRefusedAtOnce) {
   start();
   theatre().markChanged();
-  std::vector<QDBusPendingCall> calls;
-  bool answeredEarly = false;
+  const int view = theatre().viewList->currentIx;
+  const char* methods[] = {
+      "GetMode",  "SetMode",        "GetView", "NewTheatre", "IsRenderingEnabled",
+      "EditUndo", "EnableRendering"};
+  std::vector<int> answers;
+  bool answeredInside = false;
   modal.onNext([&](QDialog& d) {
-    calls.push_back(send("GetMode", 0, 0));
-    calls.push_back(send("SetMode", 1, 0));
-    calls.push_back(send("GetMode", 0, 0));
-    QTest::qWait(200);  // the calls reach the window while the dialog is open
-    for (auto& c : calls) answeredEarly |= c.isFinished();
+    std::vector<QDBusPendingCall> calls;
+    for (const char* m : methods) calls.push_back(send(m, 1, 0));
+    answeredInside = QTest::qWaitFor(
+        [&] {
+          for (auto& c : calls)
+            if (!c.isFinished()) return false;
+          return true;
+        },
+        10000);
+    for (auto& c : calls) answers.push_back(QDBusPendingReply<int>(c).value());
     ModalDriver::press(d, "cancelButton");
   });
   window->fileMenuNewClick();
-  EXPECT_FALSE(answeredEarly);
-  ASSERT_EQ(calls.size(), 3u);
-  for (auto& c : calls) ASSERT_TRUE(QTest::qWaitFor([&] { return c.isFinished(); }, 10000));
-  EXPECT_EQ(QDBusPendingReply<int>(calls[0]).value(), 0);
-  EXPECT_EQ(QDBusPendingReply<int>(calls[2]).value(), 1);
+  ASSERT_EQ(modal.met, 1);
+  EXPECT_TRUE(answeredInside);
+  const int rendering = window->renderingEnabled() ? 1 : 0;
+  EXPECT_EQ(answers, (std::vector<int>{0, -1, view, -1, rendering, -1, -1}));
+  QTest::qWait(50);  // nothing was kept for later
+  EXPECT_TRUE(window->runMode());
+  EXPECT_TRUE(window->document().isModified());
+  EXPECT_EQ(call("SetMode", 1), 0);  // and the dialog gone, commands run again
   EXPECT_FALSE(window->runMode());
+}
+
+// A dialog that a bus call opened: calls meanwhile are answered at once too, and a caller's
+// retries open no further dialogs.
+TEST_F(BusTest, CallsDuringADialogABusCallOpenedAreAnsweredAtOnce) {
+  start();
+  std::vector<int> answers;
+  modal.onNext([&](QDialog& d) {
+    EXPECT_EQ(d.objectName(), "fileOpen");
+    std::vector<QDBusPendingCall> calls;
+    for (const char* m : {"FileOpen", "FileOpen", "GetMode"}) calls.push_back(send(m, 0, 0));
+    for (auto& c : calls) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return c.isFinished(); }, 10000));
+      answers.push_back(QDBusPendingReply<int>(c).value());
+    }
+    d.reject();
+  });
+  QDBusPendingReply<int> first = send("FileOpen", 0, 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return first.isFinished(); }, 20000));
+  EXPECT_EQ(first.value(), 0);
+  EXPECT_EQ(modal.met, 1);
+  EXPECT_EQ(answers, (std::vector<int>{-1, -1, 0}));
+  QTest::qWait(50);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(BusTest, RunModeClickOnALightSendsSelectFixture) {

@@ -4,9 +4,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QWheelEvent>
 #include <QtTest/QTest>
 #include <cstdlib>
@@ -118,6 +120,17 @@ class DesignTest : public ::testing::Test {
     QWheelEvent e(QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta),
                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(w, &e);
+  }
+  // A new group from the palette, added with a press in pane 1: its window, open.
+  QDialog* newGroup() {
+    QTest::mouseClick(child<QPushButton>("group"), Qt::LeftButton);
+    clock.advance(kDoubleClickMs);
+    QTest::mouseClick(pane(0), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    clock.advance(kDoubleClickMs);
+    auto* groupWindow = window->findChild<QDialog*>("TgroupProperties");
+    EXPECT_TRUE(groupWindow->isVisible());
+    EXPECT_TRUE(window->design().groupEditMode);
+    return groupWindow;
   }
   // Runs action with a modal driver that records the dialog's name and closes it.
   std::vector<std::string> dialogsOpenedBy(const std::function<void()>& action, int expected) {
@@ -297,28 +310,53 @@ TEST_F(DesignTest, PaletteReleases400And600MsApart) {
   design();
   auto* riser = child<QPushButton>("riser");
   auto click = [&] { QTest::mouseClick(riser, Qt::LeftButton); };
-  // 600 ms apart: the default riser's properties, twice.
+  // 600 ms apart: the default riser's properties, twice, each once its wait is over.
   auto names = dialogsOpenedBy(
       [&] {
         click();
         clock.advance(600);
         click();
+        clock.advance(kDoubleClickMs);
+        window->paletteClickTimeout();
       },
       2);
   EXPECT_EQ(names, (std::vector<std::string>{"TriserProperties", "TriserProperties"}));
   EXPECT_EQ(edit().picked(), list().defaultRiser.get());  // what the properties edited
   clock.advance(1000);
-  // 400 ms apart: the second opens the object selection for risers, which opens its first
-  // line's riser over itself.
+  // 400 ms apart: the object selection for risers, which opens its first line's riser over
+  // itself; the default riser's properties never open.
   names = dialogsOpenedBy(
       [&] {
         click();
         clock.advance(400);
         click();
       },
-      3);
-  EXPECT_EQ(names,
-            (std::vector<std::string>{"TriserProperties", "TriserProperties", "TdeviceSelectr"}));
+      2);
+  EXPECT_EQ(names, (std::vector<std::string>{"TriserProperties", "TdeviceSelectr"}));
+  EXPECT_FALSE(window->design().paletteClickPending());
+}
+
+// A real double click: the first release must not open the modal properties at once, or
+// the second click lands on a blocked window and the list can never open.
+TEST_F(DesignTest, PaletteClickWaitsForASecondOne) {
+  start();
+  design();
+  std::string opened;
+  modal.onNext([&](QDialog& d) {
+    opened = d.objectName().toStdString();
+    d.reject();
+  });
+  QTest::mouseClick(child<QPushButton>("riser"), Qt::LeftButton);
+  EXPECT_EQ(modal.met, 0);
+  EXPECT_TRUE(window->design().paletteClickPending());
+  clock.advance(kDoubleClickMs - 1);
+  window->paletteClickTimeout();  // a timer that came early: the click waits on
+  EXPECT_EQ(modal.met, 0);
+  clock.advance(1);
+  window->paletteClickTimeout();
+  EXPECT_EQ(modal.met, 1);
+  EXPECT_EQ(opened, "TriserProperties");
+  EXPECT_EQ(edit().picked(), list().defaultRiser.get());
 }
 
 TEST_F(DesignTest, RightPressOnTrussThenPressInPaneTwoAddsATruss) {
@@ -490,6 +528,173 @@ TEST_F(DesignTest, GroupAddedFromThePaletteEndsWithItsWindow) {
   groupWindow->reject();  // closed while still empty: the group goes again
   EXPECT_FALSE(window->design().groupEditMode);
   EXPECT_EQ(list().count(), count);
+}
+
+// A right click in the middle of a drag opens a dialog; the drag ends there, the object
+// dropped where it is in the drag's undo step, and it no longer follows the pointer.
+TEST_F(DesignTest, ADialogEndsTheDrag) {
+  start();
+  design();
+  QPoint at;
+  ObjectEntry* riser = pickable('r', 0, at);
+  ASSERT_NE(riser, nullptr);
+  const IVec3 before = riser->worldPositionInt();
+  QTest::mousePress(pane(0), Qt::LeftButton, Qt::NoModifier, at);
+  QTest::mouseMove(pane(0), at + QPoint(30, 20));
+  ASSERT_NE(str(riser->worldPositionInt()), str(before));
+  auto names = dialogsOpenedBy(
+      [&] { QTest::mousePress(pane(0), Qt::RightButton, Qt::NoModifier, at + QPoint(30, 20)); }, 1);
+  EXPECT_EQ(names.size(), 1u);
+  const IVec3 dropped = riser->worldPositionInt();
+  EXPECT_EQ(window->design().dragPane, -1);
+  EXPECT_FALSE(window->design().pointerHidden());
+  QTest::mouseMove(pane(0), at + QPoint(60, 50));
+  QTest::mouseRelease(pane(0), Qt::LeftButton, Qt::NoModifier, at + QPoint(60, 50));
+  EXPECT_EQ(str(riser->worldPositionInt()), str(dropped));
+  EXPECT_EQ(str(list().defaultRiser->worldPositionInt()), str(dropped));  // as at a drop
+  key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(str(riser->worldPositionInt()), str(before));
+}
+
+// Steps undone, then dialogs confirmed without a change: nothing is recorded, so both steps
+// redo exactly (the dialog's own edit included).
+TEST_F(DesignTest, RedoIsExactAfterDialogsThatChangeNothing) {
+  start();
+  design();
+  window->editMenuClearUndoClick();
+  QTest::mousePress(child<QPushButton>("riser"), Qt::RightButton);
+  QTest::mouseClick(pane(0), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+  ObjectEntry* riser = list().at(list().count() - 1);
+  ASSERT_EQ(riser->typeLetter, 'r');
+  const IVec3 added = riser->worldPositionInt();
+  modal.onNext([&](QDialog& d) {
+    d.findChild<QLineEdit*>("posX")->setText(QString::number(added.x + 40));
+    ModalDriver::press(d, "OKBtn");
+  });
+  window->showProperties(riser);
+  ASSERT_EQ(modal.met, 1);
+  ASSERT_EQ(riser->worldPositionInt().x, added.x + 40);
+  key(Qt::Key_Z, Qt::ControlModifier);
+  key(Qt::Key_Z, Qt::ControlModifier);
+  ASSERT_FALSE(list().contains(riser));
+  // Dialogs opened and confirmed as they are.
+  modal.onNext([](QDialog& d) { ModalDriver::press(d, "theatrePropertiesOK"); });
+  window->showTheatreProperties();
+  edit().select(list().at(0));
+  modal.onNext([](QDialog& d) { ModalDriver::press(d, "OKBtn"); });
+  window->showProperties(list().at(0));
+  ASSERT_EQ(modal.met, 3);
+  key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(status(), "Added riser to theatre");
+  ASSERT_TRUE(list().contains(riser));
+  key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_NE(status().rfind("Nothing to redo", 0), 0u) << status();
+  EXPECT_EQ(riser->worldPositionInt().x, added.x + 40);
+}
+
+// Theatre and display properties are undone on their own, never with the drag before them;
+// OK with nothing changed neither adds a step nor marks the theatre changed.
+TEST_F(DesignTest, TheatreAndDisplayPropertiesAreStepsOfTheirOwn) {
+  start();
+  design();
+  const int actions = theatre().undo->actionCount();
+  const int changes = theatre().modificationCount;
+  modal.onNext([](QDialog& d) { ModalDriver::press(d, "theatrePropertiesOK"); });
+  window->showTheatreProperties();
+  ASSERT_EQ(modal.met, 1);
+  EXPECT_EQ(theatre().undo->actionCount(), actions);
+  EXPECT_EQ(theatre().modificationCount, changes);
+
+  QPoint at;
+  ObjectEntry* riser = pickable('r', 0, at);
+  ASSERT_NE(riser, nullptr);
+  const IVec3 before = riser->worldPositionInt();
+  QTest::mousePress(pane(0), Qt::LeftButton, Qt::NoModifier, at);
+  QTest::mouseMove(pane(0), at + QPoint(30, 20));
+  QTest::mouseRelease(pane(0), Qt::LeftButton, Qt::NoModifier, at + QPoint(30, 20));
+  const IVec3 dragged = riser->worldPositionInt();
+  const int smoke = theatre().globals->smokeLevel();
+  modal.onNext([&](QDialog& d) {
+    d.findChild<QLineEdit*>("theatreSmoke")->setText(QString::number(smoke == 40 ? 60 : 40));
+    ModalDriver::press(d, "theatrePropertiesOK");
+  });
+  window->showTheatreProperties();
+  ViewList& vl = *theatre().viewList;
+  int view[3];
+  vl.currentView->getPosition(view);
+  modal.onNext([&](QDialog& d) {
+    auto* x = d.findChild<QLineEdit*>("viewPosXVal");
+    x->setText(QString::number(view[0] + 100));
+    QTest::keyClick(x, Qt::Key_Return);
+    d.reject();
+  });
+  window->showDisplayProperties();
+  ASSERT_EQ(modal.met, 3);
+  int moved[3];
+  vl.currentView->getPosition(moved);
+  ASSERT_EQ(moved[0], view[0] + 100);
+
+  key(Qt::Key_Z, Qt::ControlModifier);  // the view
+  vl.currentView->getPosition(moved);
+  EXPECT_EQ(moved[0], view[0]);
+  EXPECT_NE(theatre().globals->smokeLevel(), smoke);
+  key(Qt::Key_Z, Qt::ControlModifier);  // the smoke
+  EXPECT_EQ(theatre().globals->smokeLevel(), smoke);
+  EXPECT_EQ(str(riser->worldPositionInt()), str(dragged));
+  key(Qt::Key_Z, Qt::ControlModifier);  // the drag
+  EXPECT_EQ(str(riser->worldPositionInt()), str(before));
+}
+
+// The group window tells which way each click changed its members.
+TEST_F(DesignTest, GroupWindowSaysWhatWasAddedOrTakenOut) {
+  start();
+  design();
+  QPoint at;
+  ASSERT_NE(pickable('r', 0, at), nullptr);
+  QDialog* groupWindow = newGroup();
+  auto* says = groupWindow->findChild<QStatusBar*>("status");
+  ASSERT_NE(says, nullptr);
+  QTest::mouseClick(pane(0), Qt::LeftButton, Qt::NoModifier, at);
+  EXPECT_EQ(says->currentMessage().toStdString(), "Added riser to group");
+  EXPECT_EQ(groupWindow->findChild<QLabel*>("numRisers")->text(), "1");
+  clock.advance(kDoubleClickMs);
+  QTest::mouseClick(pane(0), Qt::LeftButton, Qt::NoModifier, at);
+  EXPECT_EQ(says->currentMessage().toStdString(), "Deleted riser from group");
+  EXPECT_EQ(groupWindow->findChild<QLabel*>("numRisers")->text(), "0");
+}
+
+// A new theatre (menu or bus) closes every window bound to the old one's objects and ends
+// group editing: the group window's Apply cannot move objects of the new theatre.
+TEST_F(DesignTest, ReplacingTheTheatreClosesItsWindows) {
+  for (const bool byMenu : {false, true}) {
+    SCOPED_TRACE(byMenu ? "File > New" : "NewTheatre");
+    start();
+    design();
+    QDialog* groupWindow = newGroup();
+    auto* patch = window->findChild<QDialog*>("TpatchEditor");
+    window->showPatchEditor(list().at(0));
+    ASSERT_TRUE(patch->isVisible());
+    if (byMenu) {
+      modal.onNext([](QDialog& d) { ModalDriver::press(d, "noButton"); });
+      window->fileMenuNewClick();
+    } else {
+      window->handleMessage(MsgNewTheatre, 0, 0);
+    }
+    EXPECT_FALSE(groupWindow->isVisible());
+    EXPECT_FALSE(patch->isVisible());
+    EXPECT_FALSE(window->design().groupEditMode);
+    EXPECT_FALSE(window->document().isModified());
+    // A press in a pane is a press again, no group toggle.
+    design();
+    clock.advance(kDoubleClickMs);
+    QPoint at;
+    ObjectEntry* riser = pickable('r', 0, at);
+    ASSERT_NE(riser, nullptr);
+    QTest::mouseClick(pane(0), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(riser->parentGroup, nullptr);
+    EXPECT_FALSE(window->design().groupEditMode);
+    window.reset();
+  }
 }
 
 TEST_F(DesignTest, RubberBoxDialogEvenlyToggles) {

@@ -1,9 +1,15 @@
 // The design-mode rules that need no window: smoke and DMX steps, undo texts, the rubber box
-// dialog's enabling rules and turning by view kind.
+// dialog's enabling rules and turning by view kind; and the palette clicks with a fake host.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "model/content.h"
+#include "model/objectlist.h"
+#include "model/riser.h"
+#include "model/theatre.h"
+#include "model/undo.h"
 #include "shell/core/designsession.h"
 
 using namespace lmv;
@@ -112,4 +118,72 @@ TEST(DesignRulesTest, TurningByViewKind) {
     EXPECT_EQ(a[1], c.y);
     EXPECT_EQ(a[2], c.z);
   }
+}
+
+namespace {
+
+// Records what the session asks of its window.
+class FakeDesignHost : public DesignHost {
+ public:
+  Theatre* theatre() override { return &stage; }
+  bool designMode() const override { return true; }
+  int paneWidth(int) const override { return 400; }
+  int paneHeight(int) const override { return 300; }
+  void setStatusPanel(int, const std::string&) override {}
+  void setPointerHidden(bool) override {}
+  void movePointer(int, int, int) override {}
+  void showProperties(ObjectEntry& object) override { properties.push_back(&object); }
+  void showTheatreProperties() override {}
+  void showDisplayProperties() override {}
+  void showObjectSelection(char mode) override { lists += mode; }
+  void closePatchEditor() override {}
+  bool groupWindowVisible() const override { return false; }
+  void hideGroupWindow() override {}
+  void refreshGroupMembers(int) override {}
+  void waitForSecondClick(int ms) override { waits.push_back(ms); }
+  int askRubberBox(int, RubberBoxChoice&) override { return 0; }
+  void fixtureSelected(int) override {}
+
+  Theatre stage;
+  std::vector<ObjectEntry*> properties;
+  std::string lists;
+  std::vector<int> waits;
+};
+
+}  // namespace
+
+// A single click acts only once the double-click interval is over (the window's timer, or the
+// next click when the timer has not come yet); a second click within it lists the objects.
+TEST(DesignSessionTest, PaletteClickWaitsForASecondOne) {
+  FakeDesignHost host;
+  host.stage.undo->beginStep();
+  host.stage.content->objectList->newRiser();
+  ObjectEntry* templ = host.stage.content->objectList->defaultRiser.get();
+  DesignSession session(host);
+
+  session.paletteRelease(AddRiser, Button::Left, 1000);
+  EXPECT_TRUE(host.properties.empty());
+  EXPECT_EQ(host.waits, std::vector<int>{kDoubleClickMs});
+  session.paletteRelease(AddRiser, Button::Left, 1300);  // a double click
+  EXPECT_EQ(host.lists, "r");
+  EXPECT_FALSE(session.paletteClickPending());
+  session.paletteClickDue(1600);  // a late timer finds nothing to do
+  EXPECT_TRUE(host.properties.empty());
+
+  session.paletteRelease(AddRiser, Button::Middle, 3000);
+  session.paletteClickDue(3400);  // early: waits for the rest
+  EXPECT_EQ(host.waits.back(), 100);
+  EXPECT_TRUE(host.properties.empty());
+  session.paletteClickDue(3500);
+  EXPECT_EQ(host.properties, std::vector<ObjectEntry*>{templ});
+
+  // 600 ms apart with no timer between: the first acts at the second, which then waits.
+  session.paletteRelease(AddRiser, Button::Left, 5000);
+  session.paletteRelease(AddRiser, Button::Left, 5600);
+  EXPECT_EQ(host.properties.size(), 2u);
+  EXPECT_TRUE(session.paletteClickPending());
+  session.endInteraction();  // any other command drops the waiting click
+  session.paletteClickDue(7000);
+  EXPECT_EQ(host.properties.size(), 2u);
+  EXPECT_EQ(host.lists, "r");
 }

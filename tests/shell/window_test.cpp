@@ -2,6 +2,8 @@
 // layouts and the document commands, with modal dialogs driven by their buttons' names.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
@@ -16,7 +18,9 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QtTest/QTest>
+
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -592,6 +596,39 @@ TEST_F(WindowTest, ShutDownWritesTheBoundsAndAutoSave) {
   EXPECT_EQ(window->document().theatre(), nullptr);
   window.reset();
   EXPECT_NE(logText().find("End of session"), std::string::npos);
+}
+
+// Exit writes the automatic save once (counted as files landing in the theatre folder).
+TEST_F(WindowTest, ExitWritesTheAutomaticSaveOnce) {
+  start();
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, folder.theatres().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+  window->close();
+  int saves = 0;
+  alignas(inotify_event) char buffer[8192];
+  for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;)
+    for (char* p = buffer; p < buffer + n;) {
+      auto* e = reinterpret_cast<inotify_event*>(p);
+      // A file written in place closes under its name; an atomic write moves in under it.
+      if (e->len && std::string(e->name) == "AutoSave.ttr") ++saves;
+      p += sizeof(inotify_event) + e->len;
+    }
+  close(watch);
+  EXPECT_EQ(saves, 1);
+}
+
+// What a load says stays in the status bar: the quiet selection of the first user view and
+// the start-up's mode switch do not wipe it.
+TEST_F(WindowTest, LoadMessagesStayInTheStatusBar) {
+  const std::string defaultTheatre = folder.theatres() + "default.ttr";
+  const std::string kept = folder.path + "default.kept";
+  std::filesystem::rename(defaultTheatre, kept);
+  start();
+  EXPECT_EQ(window->statusText(5).toStdString(), "Could not load <" + defaultTheatre + ">");
+  std::filesystem::rename(kept, defaultTheatre);
+  window->fileMenuNewClick();
+  EXPECT_EQ(window->statusText(5).toStdString(), "New theatre loaded");
 }
 
 }  // namespace

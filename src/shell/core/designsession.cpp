@@ -218,7 +218,7 @@ void DesignSession::setHidden(bool h) {
   host.setPointerHidden(h);
 }
 
-void DesignSession::endInteraction() {
+void DesignSession::stopInteraction() {
   if (Theatre* t = host.theatre()) {
     EditSession& edit = *t->content->edit;
     edit.clearPick();
@@ -227,8 +227,27 @@ void DesignSession::endInteraction() {
   }
   dragPane = -1;
   addKind = AddNone;
+  pendingKind = AddNone;
   setHidden(false);
+}
+
+void DesignSession::endInteraction() {
+  stopInteraction();
   host.setStatusPanel(5, "");
+}
+
+void DesignSession::dropDrag() {
+  Theatre* t = host.theatre();
+  if (dragPane < 0 || !t) return;
+  if (t->content->edit->picked()) drop();
+  t->content->edit->resetDrag();
+  dragPane = -1;
+  setHidden(false);
+}
+
+void DesignSession::theatreClosing() {
+  stopInteraction();  // what the status bar says of the load stays
+  groupEditMode = false;
 }
 
 ObjectEntry* DesignSession::defaultOf(int kind) {
@@ -260,10 +279,13 @@ void DesignSession::paletteRightPress(int kind) {
 
 void DesignSession::paletteRelease(int kind, Button button, int64_t now) {
   if (button == Button::Right || kind < AddMovingHead || kind > AddRiser) return;
+  // A click whose wait is over acts before this one, even if its timer has not come yet.
+  if (pendingKind != AddNone && !within(pendingSince, now)) paletteClickDue(now);
   const bool twice = within(paletteTimes[kind], now);
   paletteTimes[kind] = now;
   Theatre* t = host.theatre();
   if (twice) {
+    pendingKind = AddNone;
     addKind = AddNone;
     host.setStatusPanel(5, "");
     dragPane = -1;
@@ -271,7 +293,23 @@ void DesignSession::paletteRelease(int kind, Button button, int64_t now) {
       host.showObjectSelection(kindLetter(kind));
     return;
   }
+  // A click on another button still waiting is overtaken by this one.
   endInteraction();
+  pendingKind = kind;
+  pendingSince = now;
+  host.waitForSecondClick(kDoubleClickMs);
+}
+
+void DesignSession::paletteClickDue(int64_t now) {
+  if (pendingKind == AddNone) return;
+  const int64_t waited = now - pendingSince;
+  if (waited >= 0 && waited < kDoubleClickMs) {
+    host.waitForSecondClick(int(kDoubleClickMs - waited));
+    return;
+  }
+  const int kind = pendingKind;
+  pendingKind = AddNone;
+  Theatre* t = host.theatre();
   ObjectEntry* def = defaultOf(kind);
   if (!t || !def) return;
   t->content->edit->select(def);
@@ -349,6 +387,7 @@ void DesignSession::press(int pane, int x, int y, Button button) {
       edit.startRubberBox(pane, x, y);
     }
   } else if (button == Button::Right) {
+    dropDrag();
     properties(pane, x, y);
   }
 }
@@ -404,17 +443,17 @@ void DesignSession::groupToggle(int pane, int x, int y) {
   Group* current = list.currentGroup;
   if (!edit.pick(pane, x, y, false)) return;
   ObjectEntry* o = edit.picked();
-  bool changed = false;
+  int change = 0;
   if (o && current && o != current && (!o->parentGroup || o->parentGroup == current)) {
     t->undo->beginStep();
     edit.toggleSelectedInCurrentGroup();
-    changed = true;
+    change = o->parentGroup == current ? 1 : -1;
   } else if (current && edit.pickInCurrentGroup(pane, x, y)) {
     t->undo->beginStep();
     edit.removeSelectedFromCurrentGroup();
-    changed = true;
+    change = -1;
   }
-  if (changed) host.refreshGroupMembers();
+  if (change) host.refreshGroupMembers(change);
   if (current && list.contains(current)) edit.select(current);
 }
 
@@ -486,17 +525,7 @@ void DesignSession::release(int pane, int x, int y, Button button, int64_t now) 
     edit.resetDrag();
     if (edit.rubberBoxPane >= 0) edit.endRubberBox();
   } else if (dragPane == pane && edit.picked()) {
-    ObjectEntry* o = edit.picked();
-    // The drop (auto-butt) joins the drag's step, so that one undo puts the object back.
-    edit.endDrag();
-    if (o->isReal() && o->typeLetter != 'g') {
-      const IVec3 p = o->worldPositionInt();
-      for (int kind : {AddMovingHead, AddMovingMirror, AddTruss, AddRiser}) {
-        ObjectEntry* def = defaultOf(kind);
-        if (def && def != o && kindLetter(kind) == o->typeLetter)
-          def->setWorldPosition(p.x, p.y, p.z);
-      }
-    }
+    drop();
   } else {
     edit.resetDrag();
     const int flags = edit.analyseRubberBox();
@@ -525,6 +554,19 @@ void DesignSession::release(int pane, int x, int y, Button button, int64_t now) 
   if (twice && list.count() > 0 && !groupEditMode) {
     host.closePatchEditor();
     host.showObjectSelection(edit.pick(pane, x, y, false) ? 'p' : 'a');
+  }
+}
+
+void DesignSession::drop() {
+  EditSession& edit = *host.theatre()->content->edit;
+  ObjectEntry* o = edit.picked();
+  // The drop (auto-butt) joins the drag's step, so that one undo puts the object back.
+  edit.endDrag();
+  if (!o || !o->isReal() || o->typeLetter == 'g') return;
+  const IVec3 p = o->worldPositionInt();
+  for (int kind : {AddMovingHead, AddMovingMirror, AddTruss, AddRiser}) {
+    ObjectEntry* def = defaultOf(kind);
+    if (def && def != o && kindLetter(kind) == o->typeLetter) def->setWorldPosition(p.x, p.y, p.z);
   }
 }
 

@@ -38,7 +38,10 @@ class DesignHost {
   virtual void closePatchEditor() = 0;
   virtual bool groupWindowVisible() const = 0;
   virtual void hideGroupWindow() = 0;
-  virtual void refreshGroupMembers() = 0;
+  // The list's selected object went into the current group (change 1) or out of it (-1).
+  virtual void refreshGroupMembers(int change) = 0;
+  // A palette click waits this long for a second one: paletteClickDue() when it is over.
+  virtual void waitForSecondClick(int ms) = 0;
   // The rubber box dialog for the box's classification bits; kRubberBoxOk fills choice.
   struct RubberBoxChoice {
     bool zoom = true, group = false, lights = true, toLine = true, evenly = false;
@@ -101,10 +104,22 @@ class DesignSession {
 
   // Called first by almost every command: pick, drag, armed kind and rubber box end.
   void endInteraction();
+  // A dialog is about to open: a running drag ends, the object dropped where it is (auto-butt
+  // included) in the drag's own undo step, so that it does not follow the pointer after.
+  void dropDrag();
+  // The theatre is about to be replaced: every interaction with its objects ends, group
+  // editing too.
+  void theatreClosing();
 
-  // Palette. kind: AddMovingHead .. AddRiser.
+  // Palette. kind: AddMovingHead .. AddRiser. A single click opens the default object's
+  // properties only once no second click came within kDoubleClickMs: a double click lists
+  // the objects of that kind instead (the properties dialog is modal, so acting on the first
+  // release would swallow the second).
   void paletteRightPress(int kind);
   void paletteRelease(int kind, Button button, int64_t nowMs);
+  // The wait for a second click may be over: the single click acts now (or waits on).
+  void paletteClickDue(int64_t nowMs);
+  bool paletteClickPending() const { return pendingKind != AddNone; }
   void groupPress();
   void groupRelease(int64_t nowMs);
 
@@ -134,6 +149,10 @@ class DesignSession {
 
  private:
   void setHidden(bool h);
+  // Pick, drag, armed kind, waiting click and rubber box end; the status bar stays.
+  void stopInteraction();
+  // The drop of a release in the drag pane: auto-butt, and the default object follows.
+  void drop();
   void add(int pane, int x, int y);
   void groupToggle(int pane, int x, int y);
   void properties(int pane, int x, int y);
@@ -148,6 +167,8 @@ class DesignSession {
   bool justAdded = false;
   int64_t paletteTimes[6] = {-1, -1, -1, -1, -1, -1};
   int64_t paneTime = -1;
+  int pendingKind = AddNone;  // a palette click waiting for a second one
+  int64_t pendingSince = 0;
 };
 
 }  // namespace lmv

@@ -27,8 +27,14 @@ void TheatreDocument::setCaption() {
   host.captionChanged(caption());
 }
 
+void TheatreDocument::release() {
+  if (!current) return;
+  host.theatreClosing();
+  current.reset();
+}
+
 void TheatreDocument::buildEmpty() {
-  current.reset();  // one theatre at a time
+  release();  // one theatre at a time
   current = std::make_unique<Theatre>(paneCanvases, autoCenterObject, places.fixtureFolder,
                                       places.extensionFolder);
   host.theatreBuilt(*current, false);
@@ -45,7 +51,7 @@ bool TheatreDocument::load(const std::string& path) {
     Load in;
     std::string opened = path;  // open may append ".ttr"
     if (in.open(opened)) {
-      current.reset();  // one theatre at a time: the old one goes before the new one is built
+      release();  // one theatre at a time: the old one goes before the new one is built
       current = std::make_unique<Theatre>(paneCanvases, autoCenterObject, places.fixtureFolder,
                                           places.extensionFolder);
       current->load(in);
@@ -92,7 +98,7 @@ bool TheatreDocument::autoSaveDue() const {
 
 void TheatreDocument::close() {
   if (current && !embedded) autoSave();
-  current.reset();
+  release();
 }
 
 }  // namespace lmv

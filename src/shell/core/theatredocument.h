@@ -20,6 +20,9 @@ class DocumentHost {
   virtual void captionChanged(const std::string& caption) = 0;
   // After a load outside the console's screen: user view button "1" is checked.
   virtual void selectFirstUserView() = 0;
+  // The current theatre is about to go (replaced or closed), still whole: whatever is bound
+  // to its objects lets go of them.
+  virtual void theatreClosing() {}
 };
 
 struct DocumentPlaces {
@@ -71,6 +74,8 @@ class TheatreDocument {
 
  private:
   bool endsWithSpecialName(const std::string& path) const;
+  // The current theatre goes, its host told first.
+  void release();
   void setCaption();
 
   DocumentHost& host;
