@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "geometry/draw.h"
+#include "geometry/framerunner.h"
 #include "geometry/mhlight.h"
 #include "geometry/polygonlist.h"
 #include "geometry/projection.h"

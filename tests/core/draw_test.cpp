@@ -1,4 +1,5 @@
 #include "geometry/draw.h"
+#include "geometry/framerunner.h"
 
 #include <gtest/gtest.h>
 

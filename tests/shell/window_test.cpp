@@ -258,9 +258,37 @@ TEST_F(WindowTest, DesignFrameWithoutChangesDrawsNothing) {
   EXPECT_EQ(window->statusText(3), mean);
   window->windowMenu1PanelClick();
   frame();
+  EXPECT_EQ(window->framesDrawn(), drawn + 1);  // the switch of mode draws
   frame();
-  EXPECT_EQ(window->framesDrawn(), drawn + 2);  // run mode draws every due frame
+  EXPECT_EQ(window->framesDrawn(), drawn + 1);  // run mode too draws only what changed
   EXPECT_EQ(window->statusText(4), "0/s");      // the ring is not full yet
+}
+
+// Run mode with a console: a frame is drawn when a decoded value moves, and an idle console
+// (the same levels again) costs no drawing.
+TEST_F(WindowTest, RunFramesFollowTheDmxValuesOnly) {
+  start();
+  window->windowMenu1PanelClick();
+  DmxSimulator& dmx = window->dmxEngine();
+  dmx.simulatorTable = emptySimulatorTable();
+  dmx.simulatorTable[0] = {0, 1, 20224, 35839, 2};  // the first light's pan sweeps in 2 s
+  window->selectDmxSource(DmxSimulate);
+  frame();
+  const int drawn = window->framesDrawn();
+  for (int i = 1; i <= 3; ++i) {
+    frame();
+    EXPECT_EQ(window->framesDrawn(), drawn + i);
+  }
+  dmx.simulatorTable[0] = {0, 1, 30000, 30000, 2};  // steady levels
+  frame();
+  const int steady = window->framesDrawn();
+  frame();
+  frame();
+  EXPECT_EQ(window->framesDrawn(), steady);
+  window->resize(window->width() + 40, window->height());  // a new pane size draws
+  QApplication::processEvents();
+  frame();
+  EXPECT_EQ(window->framesDrawn(), steady + 1);
 }
 
 TEST_F(WindowTest, NothingIsDrawnBeforeTheFirstResize) {
