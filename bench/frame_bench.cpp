@@ -530,13 +530,15 @@ LMV_RIG_BENCHMARKS(HeadRig, headCounts);
 LMV_RIG_BENCHMARKS(RunHeadRig, headCounts);
 
 // A theatre file's frames, whole and the geometry alone.
+bool readable(benchmark::State& state, const PaneTheatre& rig, const std::string& file) {
+  if (!rig.theatre) state.SkipWithError(("cannot read " + file).c_str());
+  return rig.theatre != nullptr;
+}
+
 void theatreFrame(benchmark::State& state, const std::string& file, int panes, int width,
                   int height) {
   PaneTheatre rig(file, panes, width, height);
-  if (!rig.theatre) {
-    state.SkipWithError(("cannot read " + file).c_str());
-    return;
-  }
+  if (!readable(state, rig, file)) return;
   state.counters["objects"] = double(rig.theatre->content->objectList->count());
   AllocationCount count(state);
   for (auto _ : state) rig.frame();
@@ -545,10 +547,7 @@ void theatreFrame(benchmark::State& state, const std::string& file, int panes, i
 void theatreGeometry(benchmark::State& state, const std::string& file, int panes, int width,
                      int height) {
   PaneTheatre rig(file, panes, width, height);
-  if (!rig.theatre) {
-    state.SkipWithError(("cannot read " + file).c_str());
-    return;
-  }
+  if (!readable(state, rig, file)) return;
   AllocationCount count(state);
   for (auto _ : state) {
     rig.theatre->buildPhase();
