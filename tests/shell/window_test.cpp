@@ -266,6 +266,22 @@ TEST_F(WindowTest, DesignFrameWithoutChangesDrawsNothing) {
   EXPECT_EQ(window->statusText(4), "0/s");      // the ring is not full yet
 }
 
+// Another theatre in the window is drawn on the next tick, in either mode, even when it takes
+// the place (and the address) of the one before.
+TEST_F(WindowTest, ANewTheatreIsDrawnAtOnce) {
+  start();
+  for (bool design : {false, true}) {
+    SCOPED_TRACE(design);
+    design ? window->windowMenu4PanelsClick() : window->windowMenu1PanelClick();
+    frame();
+    frame();
+    const int drawn = window->framesDrawn();
+    window->fileMenuNewClick();
+    frame();
+    EXPECT_EQ(window->framesDrawn(), drawn + 1);
+  }
+}
+
 // Run mode with a console: a frame is drawn when a decoded value moves, and an idle console
 // (the same levels again) costs no drawing.
 TEST_F(WindowTest, RunFramesFollowTheDmxValuesOnly) {
