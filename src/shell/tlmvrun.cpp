@@ -122,6 +122,10 @@ TlmvRun::TlmvRun(SettingsStore& settings, std::string programFolder, std::vector
   frames.guard = [this](FrameStep step, const std::function<void()>& body) {
     // The frame's steps keep the lines they had in the log when the window ran them itself.
     static constexpr int kLines[] = {106, 104, 171, 172, 173, 175};
+    // A pane still holding its picture would make the canvas copy the whole image before it
+    // draws again (the pixels are shared); step 174 hands the new pictures over.
+    if (step == FrameStep::Clear)
+      for (int i = 0; i < (runMode() ? 1 : 4); ++i) panes[i]->releaseImage();
     return frameStep(kLines[int(step)], body);
   };
   buildControls();
