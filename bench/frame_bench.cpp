@@ -10,6 +10,12 @@
 // gobos, their spots on the floor and the walls and their cones drawn: each phase alone, the
 // three geometry phases together, the draw phase against the drawLines floor of the very
 // segments it draws, and the whole frame; allocs/frame counts allocations inside the loop.
+// Every frame is drawn through the FrameRunner the window and lmvbatch use.
+//
+// A user's own rig: `frame_bench --theatre FILE [--size WxH]` adds BM_Theatre cases for that
+// theatre (design: four 800 x 600 panes; run: one pane, 1920 x 1080 unless --size says).
+// `frame_bench --save-heads N FILE` writes the BM_Heads rig of N heads as a theatre file, with
+// the first head patched at channel 1 so that a console can keep lmv drawing it.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -22,6 +28,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -30,12 +37,13 @@
 #include <string>
 #include <vector>
 
-#include "geometry/draw.h"
+#include "geometry/framerunner.h"
 #include "geometry/mhlight.h"
 #include "geometry/polygonlist.h"
 #include "geometry/projection.h"
 #include "geometry/represent.h"
 #include "model/content.h"
+#include "model/document.h"
 #include "model/objectentry.h"
 #include "model/objectlist.h"
 #include "model/riser.h"
@@ -43,6 +51,7 @@
 #include "model/viewlist.h"
 #include "model/walls.h"
 #include "platform/canvas.h"
+#include "platform/clock.h"
 #include "platform/panethreads.h"
 #include "platform/qt/qimagecanvas.h"
 #include "platform/recordingcanvas.h"
@@ -291,12 +300,29 @@ struct AllocationCount {
 struct PaneTheatre {
   PaneTheatre(const std::string& fixtures, const std::string& extensions, int panes = kPanes,
               int width = kPaneWidth, int height = kPaneHeight) {
-    Canvas* raw[kPanes] = {};
+    makeCanvases(panes, width, height);
+    theatre = std::make_unique<Theatre>(raw, 0, fixtures, extensions);
+    layout(panes, width, height);
+    theatre->walls->setSize(1200, 500, 900);
+  }
+  // A theatre file, read with the bundled library; theatre stays null when it cannot be read.
+  PaneTheatre(const std::string& file, int panes, int width, int height) {
+    makeCanvases(panes, width, height);
+    TheatreSetup setup;
+    setup.paneCanvases = raw;
+    setup.fixtureFolder = library().folder("Personalities");
+    setup.extensionsFolder = library().folder("Extensions");
+    if (!loadTheatreFile(file, setup, theatre)) return;
+    layout(panes, width, height);
+    frame();
+  }
+  void makeCanvases(int panes, int width, int height) {
     for (int p = 0; p < panes; ++p) {
       canvases.push_back(std::make_unique<QImageCanvas>(width, height));
       raw[p] = canvases.back().get();
     }
-    theatre = std::make_unique<Theatre>(raw, 0, fixtures, extensions);
+  }
+  void layout(int panes, int width, int height) {
     Theatre& t = *theatre;
     t.paneCount = panes;
     for (int p = 0; p < panes; ++p) {
@@ -304,11 +330,12 @@ struct PaneTheatre {
       t.paneRects[p][2] = width - 1;
       t.paneRects[p][3] = height - 1;
     }
-    t.walls->setSize(1200, 500, 900);
   }
+  // The window's frame: drawn and completed by the runner, then every picture read as the
+  // window hands it to its pane.
   void frame() {
-    drawFrame(*theatre, 0);
-    finish();
+    runner.draw(*theatre);
+    for (auto& c : canvases) benchmark::DoNotOptimize(c->image().constBits());
   }
   // The panes are completed together, as drawFrame does; the frame loop then reads every
   // picture before copying it to the window.
@@ -338,7 +365,9 @@ struct PaneTheatre {
   }
 
   std::vector<std::unique_ptr<QImageCanvas>> canvases;
+  Canvas* raw[kPanes] = {};
   std::unique_ptr<Theatre> theatre;
+  FrameRunner runner{currentClock()};
 };
 
 // Generated risers of many sizes, turned about y; one frame is drawn before measuring so
@@ -500,12 +529,96 @@ LMV_RIG_BENCHMARKS(RiserRig, rigSizes);
 LMV_RIG_BENCHMARKS(HeadRig, headCounts);
 LMV_RIG_BENCHMARKS(RunHeadRig, headCounts);
 
+// A theatre file's frames, whole and the geometry alone.
+bool readable(benchmark::State& state, const PaneTheatre& rig, const std::string& file) {
+  if (!rig.theatre) state.SkipWithError(("cannot read " + file).c_str());
+  return rig.theatre != nullptr;
+}
+
+void theatreFrame(benchmark::State& state, const std::string& file, int panes, int width,
+                  int height) {
+  PaneTheatre rig(file, panes, width, height);
+  if (!readable(state, rig, file)) return;
+  state.counters["objects"] = double(rig.theatre->content->objectList->count());
+  AllocationCount count(state);
+  for (auto _ : state) rig.frame();
+}
+
+void theatreGeometry(benchmark::State& state, const std::string& file, int panes, int width,
+                     int height) {
+  PaneTheatre rig(file, panes, width, height);
+  if (!readable(state, rig, file)) return;
+  AllocationCount count(state);
+  for (auto _ : state) {
+    rig.theatre->buildPhase();
+    rig.theatre->projectPhase();
+    rig.theatre->fitPhase();
+  }
+}
+
+void registerTheatre(const std::string& file, int width, int height) {
+  const std::string run = std::to_string(width) + "x" + std::to_string(height);
+  auto add = [&](const std::string& name, auto fn, int panes, int w, int h) {
+    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) {
+      fn(s, file, panes, w, h);
+    })->Unit(benchmark::kMicrosecond);
+  };
+  add("BM_TheatreFrame/design4x800x600", theatreFrame, kPanes, kPaneWidth, kPaneHeight);
+  add("BM_TheatreFrame/run" + run, theatreFrame, 1, width, height);
+  add("BM_TheatreGeometry/design4x800x600", theatreGeometry, kPanes, kPaneWidth, kPaneHeight);
+  add("BM_TheatreGeometry/run" + run, theatreGeometry, 1, width, height);
+}
+
+// The BM_Heads rig as a theatre file; its first head follows DMX from channel 1.
+int saveHeads(int heads, const std::string& file) {
+  HeadRig rig(heads);
+  for (auto& o : rig.theatre->content->objectList->objects())
+    if (auto* h = dynamic_cast<MHLight*>(o.get())) {
+      h->bindPersonality("Orbit250", true);
+      h->setPatch(0);
+      break;
+    }
+  if (!rig.theatre->save(file)) {
+    fprintf(stderr, "frame_bench: cannot write %s\n", file.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 // Painting into a QImage needs no display; text and later phases want a QGuiApplication.
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
+  // Our own options go before the benchmark library sees the rest.
+  std::vector<char*> rest;
+  std::string theatreFile;
+  int width = 1920, height = 1080;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--theatre" && i + 1 < argc) {
+      theatreFile = argv[++i];
+    } else if (a == "--size" && i + 1 < argc) {
+      if (sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 1 || height < 1) {
+        fprintf(stderr, "frame_bench: --size takes WxH\n");
+        return 2;
+      }
+    } else if (a == "--save-heads" && i + 2 < argc) {
+      const int heads = atoi(argv[i + 1]);
+      if (heads < 1) {
+        fprintf(stderr, "frame_bench: --save-heads takes a number of heads and a file\n");
+        return 2;
+      }
+      return saveHeads(heads, argv[i + 2]);
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  if (!theatreFile.empty()) registerTheatre(theatreFile, width, height);
+  argc = int(rest.size());
+  rest.push_back(nullptr);
+  argv = rest.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 #include "base/runlog.h"
 #include "model/content.h"
@@ -264,8 +265,9 @@ void DmxSerial::applyFrame() {
   }
   if (!t->content || !t->content->objectList) return;
   ObjectList& objects = *t->content->objectList;
-  objects.clearMarks();
-  for (int i = 0; i < count; ++i) objects.markByHandle(selectionHandle(body, i));
+  std::vector<int32_t> handles(size_t(count > 0 ? count : 0));
+  for (int i = 0; i < count; ++i) handles[size_t(i)] = selectionHandle(body, i);
+  objects.setMarks(handles);
 }
 
 }  // namespace lmv

@@ -212,20 +212,21 @@ bool sourceOffered(int source, int options) {
   }
 }
 
-void DmxSimulator::stepDmx(int64_t tick) {
+bool DmxSimulator::stepDmx(int64_t tick) {
   Theatre* t = theTheatre();
-  if (!t || t->dmxBuffer.size() == 0) return;
-  if (dmxSource == DmxOff) return;
+  if (!t || t->dmxBuffer.size() == 0) return false;
+  if (dmxSource == DmxOff) return false;
   try {
     stepSource(*t, tick);
   } catch (const std::exception& e) {
     reportException(__LINE__, e.what());
   }
   try {
-    t->valueList.update();
+    return t->valueList.updateIfNeeded();
   } catch (const std::exception& e) {
     reportException(__LINE__, e.what());
   }
+  return true;
 }
 
 void DmxSimulator::stepSource(Theatre& t, int64_t tick) {

@@ -103,8 +103,9 @@ class DmxSimulator {
   // the store) and reopened on later picks; the card is started; the network source starts
   // receiving the universes the store names, and stops when another source is picked.
   void selectSource(int source);
-  // One frame: the selected source into the current theatre's buffer, then every value.
-  void stepDmx(int64_t tick);
+  // One frame: the selected source into the current theatre's buffer, then every value (left
+  // out when nothing could have changed them). True when a value differs from before.
+  bool stepDmx(int64_t tick);
 
   void loadSimulatorTable();
   SimulatorCells simulatorCells() const;

@@ -67,12 +67,13 @@ void SharedBlockReader::copy(Theatre& theatre) {
 
   if (!theatre.content || !theatre.content->objectList) return;
   ObjectList& objects = *theatre.content->objectList;
-  objects.clearMarks();
+  handles.clear();
   for (int i = 0; i < h.usableHandles; ++i) {
     const int32_t handle = blockHandle(start, i);
     // Objects without a console handle carry -1; no entry of the table stands for them.
-    if (handle >= 0) objects.markByHandle(handle);
+    if (handle >= 0) handles.push_back(handle);
   }
+  objects.setMarks(handles);
 }
 
 }  // namespace lmv

@@ -40,8 +40,9 @@ class SharedBlockReader {
   bool shortReported = false;
   int64_t lockMissedSince = -1;
   bool lockReported = false;
-  std::vector<uint8_t> start;   // header and the handles in use
-  std::vector<uint8_t> levels;  // the universes in use
+  std::vector<uint8_t> start;    // header and the handles in use
+  std::vector<uint8_t> levels;   // the universes in use
+  std::vector<int32_t> handles;  // the selection's console handles
 };
 
 }  // namespace lmv

@@ -2,11 +2,7 @@
 
 #include "geometry/polygonlist.h"
 #include "geometry/projection.h"
-#include "model/theatre.h"
-#include "model/viewentry.h"
-#include "model/viewlist.h"
 #include "platform/canvas.h"
-#include "platform/panethreads.h"
 
 namespace lmv {
 
@@ -57,30 +53,6 @@ void drawAxisLegend(Canvas& canvas, char kind, int h) {
     canvas.lineTo(l.vx, l.vy);
     canvas.textOut(l.l2x, l.l2y, l.label2);
   }
-}
-
-void drawFrame(Theatre& t, int backgroundColor) {
-  for (int i = 0; i < t.paneCount && i < 4; ++i) {
-    if (Canvas* c = t.paneCanvases[i]) {
-      c->setBrushStyle(BrushStyle::Solid);
-      c->setBrushColor(backgroundColor);
-      c->setPenColor(backgroundColor);
-      c->fillRect(0, 0, c->width(), c->height());
-    }
-  }
-  t.buildPhase();
-  t.projectPhase();
-  t.fitPhase();
-  t.drawPhase();
-  if (t.paneCount == 4) {
-    for (int i = 0; i < 4; ++i) {
-      Canvas* c = t.paneCanvases[i];
-      const ViewEntry* view = t.viewList->paneView(i);
-      if (c && view) drawAxisLegend(*c, view->viewType, c->height());
-    }
-  }
-  // Everything above only recorded; the panes turn into pixels side by side.
-  completeCanvases(t.paneCanvases, t.paneCount < 4 ? t.paneCount : 4);
 }
 
 }  // namespace lmv

@@ -261,6 +261,21 @@ void ObjectList::clearMarks() {
   changed = 1;
 }
 
+void ObjectList::setMarks(std::span<const int32_t> handles) {
+  markHandles.assign(handles.begin(), handles.end());
+  std::sort(markHandles.begin(), markHandles.end());
+  marksBefore.resize(list.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    marksBefore[i] = char(list[i]->marked);
+    list[i]->marked = 0;
+  }
+  for (auto& o : list)
+    if (std::binary_search(markHandles.begin(), markHandles.end(), o->fixtureHandle))
+      markWithMembers(o.get());
+  for (size_t i = 0; i < list.size(); ++i)
+    if (marksBefore[i] != char(list[i]->marked)) changed = 1;
+}
+
 void ObjectList::buildPhase() {
   for (auto& o : list)
     if (o->isLight()) o->project();

@@ -6,8 +6,10 @@
 // (to the undo action that recorded the removal, or to nobody when nothing is recorded, which
 // destroys it); relinking takes it back. Every pointer the list keeps besides (selection,
 // current group, stage) is cleared when its object is unlinked, so none can dangle.
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,9 @@ class ObjectList : public AllocCounter {
 
   void markByHandle(int handle);
   void clearMarks();
+  // The console's selection: marks exactly the objects carrying one of the handles (and their
+  // groups' members); a redraw is asked for only when a mark differs from before.
+  void setMarks(std::span<const int32_t> handles);
 
   // Design-mode picking (objectpick.cpp): pane pixels, as last fitted. Each sets `changed`
   // and returns the selected object, or null when the selection ended up cleared. skipType
@@ -156,6 +161,8 @@ class ObjectList : public AllocCounter {
 
   std::vector<std::unique_ptr<ObjectEntry>> list;
   std::vector<ObjectEntry*> loadSlots;
+  std::vector<int32_t> markHandles;  // setMarks' sorted handles and the marks before, kept
+  std::vector<char> marksBefore;     // between frames so that a steady selection allocates nothing
   bool loading = false;
 };
 

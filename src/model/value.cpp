@@ -362,6 +362,7 @@ Value::Value() : AllocCounter("Value") {
 Value::~Value() = default;
 
 void Value::beginEdit() {
+  if (list) list->valueEdited();
   if (editDepth++ == 0 && list && list->observer) list->observer->valueAboutToChange(*this);
 }
 
@@ -701,8 +702,8 @@ void ValueList::removeValue(Value* v) {
   if (observer) observer->valueRemoved(*v);
 }
 
-void ValueList::update() {
-  if (values.empty()) return;
+bool ValueList::update() {
+  if (values.empty()) return false;
   now = double((clock ? *clock : currentClock()).nowMs()) * 0.001;
   if (orderStale) {
     updateOrder.clear();
@@ -713,7 +714,29 @@ void ValueList::update() {
     orderStale = false;
   }
   const DmxView view = dmxView();
-  for (Value* v : updateOrder) v->update(view, now);
+  bool changed = false;
+  bool running = false;
+  for (Value* v : updateOrder) {
+    const double before = v->value;
+    v->update(view, now);
+    // Bitwise, so that a NaN that stays counts as unchanged and -0 against 0 as a change.
+    changed |= std::memcmp(&before, &v->value, sizeof before) != 0;
+    running |= (v->rotating | v->strobeOn) != 0;
+  }
+  animated = running;
+  edited = false;
+  decoded.assign(view.data, view.data + view.size);
+  decodedValid = true;
+  return changed;
+}
+
+bool ValueList::updateIfNeeded() {
+  if (values.empty()) return false;
+  const DmxView view = dmxView();
+  const bool same = decodedValid && !orderStale && !animated && !edited &&
+                    size_t(view.size) == decoded.size() &&
+                    (view.size == 0 || std::memcmp(view.data, decoded.data(), decoded.size()) == 0);
+  return same ? false : update();
 }
 
 }  // namespace lmv

@@ -224,7 +224,15 @@ class ValueList : public AllocCounter {
     orderStale = true;
   }
 
-  void update();
+  // Decodes every DMX-driven value at the clock's time; true when any of them differs from
+  // before.
+  bool update();
+  // The same, but nothing is decoded (false) when nothing could differ: the DMX bytes equal
+  // those of the last update, no value runs by itself (rotation, strobe), and no value was
+  // edited, added, removed or switched since. A frame loop calls this on every tick.
+  bool updateIfNeeded();
+  // A value was edited (its next update must run even on unchanged DMX).
+  void valueEdited() { edited = true; }
   // A value's DMX switch changed without an edit (loading): gather the DMX values again.
   void dmxSwitchChanged() { orderStale = true; }
 
@@ -256,6 +264,11 @@ class ValueList : public AllocCounter {
   std::vector<Value*> updateOrder;
   bool orderStale = true;
   const Clock* clock = nullptr;
+  // What the last update decoded from, to tell whether the next one can be left out.
+  std::vector<uint8_t> decoded;
+  bool decodedValid = false;
+  bool animated = false;
+  bool edited = false;
 };
 
 }  // namespace lmv

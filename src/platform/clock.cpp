@@ -13,6 +13,11 @@ int64_t SteadyClock::nowMs() const {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+int64_t SteadyClock::nowUs() const {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 Clock& currentClock() {
   return installed ? *installed : steady;
 }

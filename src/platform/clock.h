@@ -8,12 +8,15 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual int64_t nowMs() const = 0;
+  // Finer ticks for measuring frames; by default the milliseconds scaled.
+  virtual int64_t nowUs() const { return nowMs() * 1000; }
 };
 
 // Monotonic milliseconds since an arbitrary start.
 class SteadyClock : public Clock {
  public:
   int64_t nowMs() const override;
+  int64_t nowUs() const override;
 };
 
 class ManualClock : public Clock {

@@ -20,7 +20,8 @@ bool LmvBus::registerOnSessionBus() {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return false;
   if (!bus.registerObject(kBusPath, this,
-                          QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals))
+                          QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
+                              QDBusConnection::ExportAdaptors))
     return false;
   if (!bus.registerService(kBusService)) {
     bus.unregisterObject(kBusPath);

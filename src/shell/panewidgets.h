@@ -16,6 +16,9 @@ class PaneView : public QWidget {
  public:
   explicit PaneView(QWidget* parent);
   void setImage(const QImage& image);
+  // Lets go of the picture without repainting: until the next setImage, which follows before
+  // the event loop runs again, its canvas draws in place instead of into a copy.
+  void releaseImage() { shown = QImage(); }
   const QImage& image() const { return shown; }
   std::function<void(Qt::MouseButton, int x, int y)> onPress;
   std::function<void(int x, int y)> onMove;

@@ -26,7 +26,6 @@
 
 #include "base/runlog.h"
 #include "dmx/networksource.h"
-#include "geometry/draw.h"
 #include "geometry/light.h"
 #include "model/content.h"
 #include "model/coordinates.h"
@@ -50,6 +49,7 @@
 #include "platform/qt/qimagecanvas.h"
 #include "platform/settings.h"
 #include "report/report.h"
+#include "shell/diagnosticsbus.h"
 #include "shell/lmvbus.h"
 #include "shell/panewidgets.h"
 #include "shell/shelldialogs.h"
@@ -106,7 +106,8 @@ TlmvRun::TlmvRun(SettingsStore& settings, std::string programFolder, std::vector
       programDir(std::move(programFolder)),
       arguments(std::move(args)),
       dmx(dmxPlatform(settings)),
-      doc(*this) {
+      doc(*this),
+      frames(currentClock()) {
   setObjectName("TlmvRun");
   setWindowTitle(QString("%1 %2").arg(kProductName, kProgramVersion));
   for (int i = 0; i < 4; ++i) {
@@ -125,6 +126,15 @@ TlmvRun::TlmvRun(SettingsStore& settings, std::string programFolder, std::vector
   paletteClickTimer.setSingleShot(true);
   paletteClickTimer.setTimerType(Qt::PreciseTimer);
   connect(&paletteClickTimer, &QTimer::timeout, this, [this] { paletteClickTimeout(); });
+  frames.guard = [this](FrameStep step, const std::function<void()>& body) {
+    // The frame's steps keep the lines they had in the log when the window ran them itself.
+    static constexpr int kLines[] = {106, 104, 171, 172, 173, 175};
+    // A pane still holding its picture would make the canvas copy the whole image before it
+    // draws again (the pixels are shared); step 174 hands the new pictures over.
+    if (step == FrameStep::Clear)
+      for (int i = 0; i < (runMode() ? 1 : 4); ++i) panes[i]->releaseImage();
+    return frameStep(kLines[int(step)], body);
+  };
   buildControls();
   buildMenus();
   setStatusSink([this](const char* text) { setStatusPanel(5, QString::fromUtf8(text)); });
@@ -484,8 +494,8 @@ bool TlmvRun::command(const char* handler, int line, const std::function<void()>
   });
 }
 
-void TlmvRun::frameStep(int line, const std::function<void()>& body) {
-  guarded(kUnit, line, [&] {
+bool TlmvRun::frameStep(int line, const std::function<void()>& body) {
+  return guarded(kUnit, line, [&] {
     if (frameStepHook) frameStepHook(line);
     body();
   });
@@ -832,52 +842,18 @@ void TlmvRun::idleFrame() {
   frameStep(103, [&] {
     if (doc.autoSaveDue()) doc.autoSave();
   });
-  bool changed = false;
-  frameStep(104, [&] {
-    ViewList& vl = *t->viewList;
-    changed = vl.viewsChanged || vl.paneViewsChanged || t->isChanged() ||
-              t->content->objectList->isChanged() || t->content->isChanged();
-    vl.viewsChanged = 0;
-    vl.paneViewsChanged = 0;
-    t->clearChanged();
-    t->content->objectList->clearChanged();
-    t->content->clearChanged();
-  });
   const bool run1 = runMode();
-  const int n = run1 ? 1 : 4;
-  const int64_t t0 = currentClock().nowMs();
-  frameStep(106, [&] {
-    if (run1 && dmxOn()) dmx.stepDmx(t0);
-  });
-  if (!changed && !run1) return;
-  frameStep(171, [&] {
-    for (int i = 0; i < n; ++i) {
-      Canvas& c = *paneBitmaps[size_t(i)];
-      c.setBrushColor(background);
-      c.setPenColor(background);
-      c.setBrushStyle(BrushStyle::Solid);
-      c.fillRect(0, 0, panes[i]->width(), panes[i]->height());
-    }
-  });
-  frameStep(172, [&] {
-    t->buildPhase();
-    t->projectPhase();
-    t->fitPhase();
-    t->drawPhase();
-  });
-  frameStep(173, [&] {
-    if (run1) return;
-    for (int i = 0; i < 4; ++i) {
-      const ViewEntry* view = t->viewList->paneView(i);
-      if (view) drawAxisLegend(*paneBitmaps[size_t(i)], view->viewType, panes[i]->height());
-    }
-  });
+  frames.backgroundColor = background;
+  const FrameResult r = frames.tick(*t, run1 && dmxOn() ? &dmx : nullptr);
+  if (!r.drawn) return;  // nothing changed: the panes keep their pictures
   frameStep(174, [&] {
-    for (int i = 0; i < n; ++i) panes[i]->setImage(paneBitmaps[size_t(i)]->image());
+    for (int i = 0; i < (run1 ? 1 : 4); ++i) panes[i]->setImage(paneBitmaps[size_t(i)]->image());
   });
   ++drawnFrames;
   frameStep(108, [&] {
-    stats.record(t0, currentClock().nowMs());
+    const Clock& clock = currentClock();
+    times.record(clock.nowUs() - r.startUs);
+    stats.record(r.startMs, clock.nowMs());
     setStatusPanel(3, QString("%1ms").arg(stats.average()));
     setStatusPanel(4, QString("%1/s").arg(stats.rate()));
   });
@@ -1610,6 +1586,7 @@ void TlmvRun::showSerialComm() {
 
 void TlmvRun::registerBus() {
   bus = std::make_unique<LmvBus>(*this);
+  new DiagnosticsAdaptor(bus.get(), times);  // owned by the bus object
   if (!bus->registerOnSessionBus()) logWarning("No session bus: lmv cannot be driven over D-Bus");
 }
 

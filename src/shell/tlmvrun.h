@@ -14,6 +14,7 @@
 
 #include "dialogs/dialoghost.h"
 #include "dmx/dmxsimulator.h"
+#include "geometry/framerunner.h"
 #include "shell/core/designsession.h"
 #include "shell/core/framestats.h"
 #include "shell/core/panelayout.h"
@@ -242,7 +243,7 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
   void buildMenus();
   QAction* menuItem(QMenu* menu, const char* name, const char* caption, void (TlmvRun::*handler)());
   bool command(const char* handler, int line, const std::function<void()>& body);
-  void frameStep(int line, const std::function<void()>& body);
+  bool frameStep(int line, const std::function<void()>& body);
   void startupStep(int line, const std::function<void()>& body);
   void scheduleIdle();
   void setModeControls(bool run);
@@ -274,6 +275,8 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
   std::array<std::unique_ptr<QImageCanvas>, 4> paneBitmaps;
   Canvas* paneCanvasPtrs[4] = {};
   FrameStats stats;
+  FrameTimes times;  // for org.lumivor.Diagnostics
+  FrameRunner frames;
   int drawnFrames = 0;
   bool rendering = false;
   bool due = false;

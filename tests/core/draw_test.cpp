@@ -1,10 +1,14 @@
 #include "geometry/draw.h"
+#include "geometry/framerunner.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "model/theatre.h"
+#include "model/viewlist.h"
+#include "platform/clock.h"
 #include "platform/recordingcanvas.h"
 #include "testutil.h"
 
@@ -138,6 +142,61 @@ TEST(Draw, RoleColoursAndSelectedObjectLast) {
       EXPECT_EQ(order, expected);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The frame loop's change check: after a drawing, a tick draws again exactly when one of the
+// things a picture depends on changed, and only once for it.
+TEST(FrameRunner, TicksDrawOnlyWhatChanged) {
+  Panes panes(200, 150);
+  RecordingCanvas wider(260, 150);
+  ManualClock clock;
+  Theatre t(panes.raw);
+  panes.layout(t, 4);
+  Riser* marked = t.content->objectList->newRiser();
+  marked->fixtureHandle = 12;
+  FrameRunner runner(clock);
+  int failAt = -1;
+  runner.guard = [&](FrameStep step, const std::function<void()>& body) {
+    if (int(step) == failAt) return false;
+    body();
+    return true;
+  };
+  const int32_t handles[1] = {12};
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  } changes[] = {
+      {"an edit", [&] { t.globals->setSmoke(50); }},
+      {"a pane's view", [&] { t.viewList->setPaneView(0, t.viewList->entry(1)); }},
+      {"the pane count", [&] { panes.layout(t, 1); }},
+      {"a canvas of another size", [&] { t.paneCanvases[0] = &wider; }},
+      {"a canvas resized", [&] { wider.resize(300, 150); }},
+      {"the background", [&] { runner.backgroundColor = 0x102030; }},
+      {"the console's selection", [&] { t.content->objectList->setMarks(handles); }},
+      {"an invalidation", [&] { runner.invalidate(); }},
+  };
+  ASSERT_TRUE(runner.tick(t, nullptr).drawn);
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(runner.tick(t, nullptr).drawn);
+    c.apply();
+    EXPECT_TRUE(runner.tick(t, nullptr).drawn);
+  }
+  // A frame whose step failed is no finished picture: the next tick draws it again.
+  EXPECT_FALSE(runner.tick(t, nullptr).drawn);
+  failAt = int(FrameStep::Phases);
+  runner.invalidate();
+  EXPECT_TRUE(runner.tick(t, nullptr).drawn);
+  failAt = -1;
+  EXPECT_TRUE(runner.tick(t, nullptr).drawn);
+  EXPECT_FALSE(runner.tick(t, nullptr).drawn);
+  t.content->objectList->setMarks(handles);  // the same selection again
+  EXPECT_FALSE(runner.tick(t, nullptr).drawn);
+  EXPECT_EQ(marked->marked, 1);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "geometry/draw.h"
+#include "geometry/framerunner.h"
 #include "model/viewentry.h"
 #include "model/viewlist.h"
 #include "objectutil.h"

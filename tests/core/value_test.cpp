@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "model/coordinates.h"
 #include "platform/clock.h"
@@ -381,6 +383,84 @@ TEST_F(ValueFixture, CoordinatesReadValuesInOrderWhateverTheirIndex) {
   c.load(s.load);
   EXPECT_EQ(s.load.state, ReadEnd);
   EXPECT_TRUE(c.equals(8, 8, 1));
+}
+
+}  // namespace
+
+namespace {
+
+// Two lists built alike over the same bytes: one decodes on every frame, the other only when
+// something could have changed; after every step both hold the same values.
+struct TwinLists {
+  TwinLists() {
+    for (ValueList* l : {&always, &lazy}) {
+      l->setDmxBuffer(dmx, sizeof dmx);
+      l->setClock(&clock);
+    }
+  }
+  // A value on channel `position`, with an optional rate channel of the mode.
+  void add(int position, int mode = -1, int rate = 0) {
+    for (ValueList* l : {&always, &lazy}) {
+      Value* v = l->newValue();
+      v->clearSpecs();
+      const int pos[1] = {position};
+      v->specFor(ModeValue, 1, pos, -1, 1, 0)->addRange(0, 255, 1, 0);
+      const int r[1] = {rate};
+      if (mode >= 0) v->specFor(mode, 1, r, -1, 1, 0)->addRange(0, 255, 1, 0);
+      v->enableDmx();
+    }
+  }
+  std::vector<double> values(ValueList& l) {
+    std::vector<double> out;
+    for (Value* v : l.values) out.push_back(v->currentValue());
+    return out;
+  }
+  uint8_t dmx[16] = {};
+  ManualClock clock;
+  ValueList always, lazy;
+};
+
+TEST(ValueListUpdate, LeftOutOnlyWhenNothingCouldChange) {
+  TwinLists twins;
+  twins.add(0);
+  twins.add(1);
+  struct Step {
+    const char* what;
+    std::function<void(TwinLists&)> change;
+    bool moved;  // a value differs from before
+  } steps[] = {
+      {"first update", [](TwinLists&) {}, false},
+      {"same bytes", [](TwinLists&) {}, false},
+      {"a level moves", [](TwinLists& t) { t.dmx[1] = 99; }, true},
+      {"an unused channel moves", [](TwinLists& t) { t.dmx[9] = 5; }, false},
+      {"time alone", [](TwinLists& t) { t.clock.advance(500); }, false},
+      {"an edit",
+       [](TwinLists& t) {
+         for (ValueList* l : {&t.always, &t.lazy}) l->values.first()->setValue(7);
+       },
+       true},
+      {"a rotating value",
+       [](TwinLists& t) {
+         t.dmx[3] = 60;
+         t.add(2, ModeSpeed, 3);
+       },
+       false},
+      {"rotation runs on", [](TwinLists& t) { t.clock.advance(250); }, true},
+      {"and on", [](TwinLists& t) { t.clock.advance(250); }, true},
+      {"rate 0 holds it", [](TwinLists& t) { t.dmx[3] = 0; }, false},
+      {"and holds", [](TwinLists& t) { t.clock.advance(250); }, false},
+      {"a rate again", [](TwinLists& t) { t.dmx[3] = 120; }, false},
+      {"runs on", [](TwinLists& t) { t.clock.advance(250); }, true},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.change(twins);
+    const bool alwaysMoved = twins.always.update();
+    const bool lazyMoved = twins.lazy.updateIfNeeded();
+    EXPECT_EQ(twins.values(twins.lazy), twins.values(twins.always));
+    EXPECT_EQ(lazyMoved, s.moved);
+    EXPECT_EQ(alwaysMoved, s.moved);
+  }
 }
 
 }  // namespace

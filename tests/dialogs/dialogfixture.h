@@ -14,7 +14,7 @@
 
 #include "dialogs/dialoghost.h"
 #include "dialogs/dialogparts.h"
-#include "geometry/draw.h"
+#include "geometry/framerunner.h"
 #include "model/content.h"
 #include "model/coordinates.h"
 #include "model/editsession.h"

@@ -106,6 +106,39 @@ TEST_F(BusTest, ModeAndView) {
   EXPECT_EQ(call("EnableRendering", 1), 0);
 }
 
+// org.lumivor.Diagnostics on the same object: the frames drawn since the last call, with
+// their mean, 95th percentile and longest time in microseconds, the console's interface
+// answering beside it.
+TEST_F(BusTest, FrameStatsSinceTheLastCall) {
+  start();
+  auto frameStats = [&] {
+    QDBusMessage m = QDBusMessage::createMethodCall(kBusService, kBusPath,
+                                                    "org.lumivor.Diagnostics", "FrameStats");
+    QDBusPendingCall r = console().asyncCall(m);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return r.isFinished(); }, 10000));
+    std::vector<qlonglong> out;
+    for (const QVariant& v : r.reply().arguments()) out.push_back(v.toLongLong());
+    EXPECT_EQ(r.reply().signature(), "xxxx");
+    return out;
+  };
+  frameStats();  // whatever start-up drew
+  // Twenty frames that take 1..20 ms: the drawing phases run while the clock moves on.
+  int ms = 0;
+  window->frameStepHook = [&](int line) {
+    if (line == 172) clock.advance(ms);
+  };
+  for (ms = 1; ms <= 20; ++ms) {
+    theatre().viewList->viewsChanged = 1;
+    clock.advance(100);
+    window->renderSchedulerTimer();
+    window->idleFrame();
+  }
+  window->frameStepHook = nullptr;
+  EXPECT_EQ(frameStats(), (std::vector<qlonglong>{20, 10500, 19000, 20000}));
+  EXPECT_EQ(frameStats(), (std::vector<qlonglong>{0, 0, 0, 0}));
+  EXPECT_EQ(call("GetMode"), 0);
+}
+
 TEST_F(BusTest, WrongArgumentsGetTheBusError) {
   start();
   QDBusPendingCall r = send("GetMode", QString("a"), QString("b"));

@@ -18,7 +18,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QtTest/QTest>
-
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -27,6 +27,7 @@
 
 #include "base/runlog.h"
 #include "dmx/dmxsimulator.h"
+#include "dmx/levels.h"
 #include "model/content.h"
 #include "model/globals.h"
 #include "model/objectentry.h"
@@ -267,9 +268,106 @@ TEST_F(WindowTest, DesignFrameWithoutChangesDrawsNothing) {
   EXPECT_EQ(window->statusText(3), mean);
   window->windowMenu1PanelClick();
   frame();
+  EXPECT_EQ(window->framesDrawn(), drawn + 1);  // the switch of mode draws
   frame();
-  EXPECT_EQ(window->framesDrawn(), drawn + 2);  // run mode draws every due frame
+  EXPECT_EQ(window->framesDrawn(), drawn + 1);  // run mode too draws only what changed
   EXPECT_EQ(window->statusText(4), "0/s");      // the ring is not full yet
+}
+
+// Another theatre in the window is drawn on the next tick, in either mode, even when it takes
+// the place (and the address) of the one before.
+TEST_F(WindowTest, ANewTheatreIsDrawnAtOnce) {
+  start();
+  for (bool design : {false, true}) {
+    SCOPED_TRACE(design);
+    design ? window->windowMenu4PanelsClick() : window->windowMenu1PanelClick();
+    frame();
+    frame();
+    const int drawn = window->framesDrawn();
+    window->fileMenuNewClick();
+    frame();
+    EXPECT_EQ(window->framesDrawn(), drawn + 1);
+  }
+}
+
+// Run mode with a console: a frame is drawn when a decoded value moves, and an idle console
+// (the same levels again) costs no drawing.
+TEST_F(WindowTest, RunFramesFollowTheDmxValuesOnly) {
+  start();
+  window->windowMenu1PanelClick();
+  DmxSimulator& dmx = window->dmxEngine();
+  dmx.simulatorTable = emptySimulatorTable();
+  dmx.simulatorTable[0] = {0, 1, 20224, 35839, 2};  // the first light's pan sweeps in 2 s
+  window->selectDmxSource(DmxSimulate);
+  frame();
+  const int drawn = window->framesDrawn();
+  for (int i = 1; i <= 3; ++i) {
+    frame();
+    EXPECT_EQ(window->framesDrawn(), drawn + i);
+  }
+  dmx.simulatorTable[0] = {0, 1, 30000, 30000, 2};  // steady levels
+  frame();
+  const int steady = window->framesDrawn();
+  frame();
+  frame();
+  EXPECT_EQ(window->framesDrawn(), steady);
+  window->resize(window->width() + 40, window->height());  // a new pane size draws
+  QApplication::processEvents();
+  frame();
+  EXPECT_EQ(window->framesDrawn(), steady + 1);
+}
+
+// The window and lmvbatch draw through the same frame: each pane, and `lmvbatch render` at that
+// pane's size of the theatre the window shows (saved, with lmvbatch's colours and the same DMX
+// levels decoded at the same time), give the same pixels, in run and in design mode.
+TEST_F(WindowTest, PanesMatchLmvbatchRenderPixelForPixel) {
+  start({folder.theatres() + "default.ttr"});
+  window->resize(900, 700);
+  QApplication::processEvents();
+  const std::string levelsFile = folder.theatres() + "demo-levels.txt";
+  const LevelsResult levels = readLevelsFile(levelsFile);
+  ASSERT_TRUE(levels.ok);
+  for (const Level& l : levels.levels) theatre().dmxBuffer.set(l.channel, uint8_t(l.value));
+  theatre().valueList.update();
+  ValueList scratch;
+  const Globals plain(scratch);
+  const int* batchColors[6] = {plain.mmLightColor,        plain.mhLightColor,
+                               plain.riserColor,          plain.trussColor,
+                               plain.selectedObjectColor, plain.selectedGroupColor};
+  int colors[6][3];
+  for (int i = 0; i < 6; ++i)
+    for (int k = 0; k < 3; ++k) colors[i][k] = batchColors[i][k];
+  theatre().globals->setColors(colors);
+  theatre().viewList->paneViewsChanged = 1;
+  const std::string ttr = folder.path + "as-shown.ttr";
+  ASSERT_TRUE(theatre().save(ttr));
+  char time[32];
+  snprintf(time, sizeof time, "%.3f", double(clock.nowMs() + 100) / 1000);  // as frame() runs
+  auto batch = [&](int panes, QSize size, int pane) {
+    const std::string out = folder.path + "batch.png";
+    const std::string cmd = std::string(LMVBATCH_PATH) + " render '" + ttr + "' '" + out +
+                            "' --panes " + std::to_string(panes) + " --size " +
+                            std::to_string(size.width()) + "x" + std::to_string(size.height()) +
+                            " --dmx '" + levelsFile + "' --time " + time + " --fixtures '" +
+                            folder.path + "Personalities' --extensions '" + folder.path +
+                            "Extensions'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    const QImage all = QImage(QString::fromStdString(out)).convertToFormat(QImage::Format_RGB32);
+    return all.copy((pane % 2) * size.width(), (pane / 2) * size.height(), size.width(),
+                    size.height());
+  };
+  window->windowMenu1PanelClick();
+  frame();
+  const QImage run = window->paneImage(0).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(run.isNull());
+  EXPECT_TRUE(run == batch(1, run.size(), 0));
+  window->windowMenu4PanelsClick();
+  frame();
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const QImage pane = window->paneImage(i).convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(pane == batch(4, pane.size(), i)) << pane.width() << "x" << pane.height();
+  }
 }
 
 TEST_F(WindowTest, NothingIsDrawnBeforeTheFirstResize) {

@@ -26,7 +26,7 @@
 #include "dmx/networksource.h"
 #include "dmx/sharedblockreader.h"
 #include "exchangecommands.h"
-#include "geometry/draw.h"
+#include "geometry/framerunner.h"
 #include "geometry/light.h"
 #include "model/content.h"
 #include "model/coordinates.h"
@@ -440,7 +440,9 @@ int render(Theatre& t, std::vector<std::unique_ptr<QImageCanvas>>& canvases, con
     r[2] = o.width - 1;
     r[3] = o.height - 1;
   }
-  drawFrame(t, 0x000000);
+  FrameRunner frames(currentClock());
+  frames.backgroundColor = 0x000000;
+  frames.draw(t);
   QImage out(o.panes == 1 ? o.width : 2 * o.width, o.panes == 1 ? o.height : 2 * o.height,
              QImage::Format_RGB32);
   out.fill(Qt::black);

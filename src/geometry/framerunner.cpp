@@ -1,0 +1,117 @@
+#include "geometry/framerunner.h"
+
+#include "dmx/dmxsimulator.h"
+#include "geometry/draw.h"
+#include "model/content.h"
+#include "model/objectlist.h"
+#include "model/theatre.h"
+#include "model/viewentry.h"
+#include "model/viewlist.h"
+#include "platform/canvas.h"
+#include "platform/clock.h"
+#include "platform/panethreads.h"
+
+namespace lmv {
+
+namespace {
+int panesOf(const Theatre& t) {
+  return t.paneCount < 0 ? 0 : t.paneCount > 4 ? 4 : t.paneCount;
+}
+}  // namespace
+
+FrameRunner::FrameRunner(const Clock& c) : clock(c) {}
+
+bool FrameRunner::step(FrameStep s, const std::function<void()>& body) {
+  if (!guard) {
+    body();
+    return true;
+  }
+  if (guard(s, body)) return true;
+  stale = true;  // a step that failed leaves no finished picture
+  return false;
+}
+
+bool FrameRunner::takeChanges(Theatre& t) {
+  bool changed =
+      stale || &t != lastTheatre || backgroundColor != lastBackground || panesOf(t) != lastPanes;
+  for (int i = 0; i < panesOf(t); ++i) {
+    const Canvas* c = t.paneCanvases[i];
+    if (c != lastCanvases[i] ||
+        (c && (c->width() != lastSizes[i][0] || c->height() != lastSizes[i][1])))
+      changed = true;
+  }
+  ViewList& views = *t.viewList;
+  ObjectList& objects = *t.content->objectList;
+  changed = changed || views.viewsChanged || views.paneViewsChanged || t.isChanged() ||
+            objects.isChanged() || t.content->isChanged();
+  views.viewsChanged = 0;
+  views.paneViewsChanged = 0;
+  t.clearChanged();
+  objects.clearChanged();
+  t.content->clearChanged();
+  return changed;
+}
+
+FrameResult FrameRunner::tick(Theatre& t, DmxSimulator* dmx) {
+  FrameResult result;
+  result.startMs = clock.nowMs();
+  result.startUs = clock.nowUs();
+  bool values = false;
+  if (dmx) step(FrameStep::Dmx, [&] { values = dmx->stepDmx(result.startMs); });
+  bool changed = true;
+  step(FrameStep::Check, [&] { changed = takeChanges(t) || values; });
+  if (!changed) return result;
+  draw(t);
+  result.drawn = true;
+  return result;
+}
+
+void FrameRunner::draw(Theatre& t) {
+  const int n = panesOf(t);
+  // What this drawing draws on, taken first: a failing step below asks for the next one.
+  takeChanges(t);
+  stale = false;
+  lastTheatre = &t;
+  lastBackground = backgroundColor;
+  lastPanes = n;
+  for (int i = 0; i < 4; ++i) {
+    const Canvas* c = i < n ? t.paneCanvases[i] : nullptr;
+    lastCanvases[i] = c;
+    lastSizes[i][0] = c ? c->width() : 0;
+    lastSizes[i][1] = c ? c->height() : 0;
+  }
+  step(FrameStep::Clear, [&] {
+    for (int i = 0; i < n; ++i) {
+      if (Canvas* c = t.paneCanvases[i]) {
+        c->setBrushStyle(BrushStyle::Solid);
+        c->setBrushColor(backgroundColor);
+        c->setPenColor(backgroundColor);
+        c->fillRect(0, 0, c->width(), c->height());
+      }
+    }
+  });
+  step(FrameStep::Phases, [&] {
+    t.buildPhase();
+    t.projectPhase();
+    t.fitPhase();
+    t.drawPhase();
+  });
+  step(FrameStep::Legends, [&] {
+    if (n != 4) return;
+    for (int i = 0; i < 4; ++i) {
+      Canvas* c = t.paneCanvases[i];
+      const ViewEntry* view = t.viewList->paneView(i);
+      if (c && view) drawAxisLegend(*c, view->viewType, c->height());
+    }
+  });
+  // Everything above only recorded; the panes turn into pixels side by side.
+  step(FrameStep::Complete, [&] { completeCanvases(t.paneCanvases, n); });
+}
+
+void drawFrame(Theatre& theatre, int backgroundColor) {
+  FrameRunner runner(currentClock());
+  runner.backgroundColor = backgroundColor;
+  runner.draw(theatre);
+}
+
+}  // namespace lmv
