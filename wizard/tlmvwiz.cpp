@@ -18,7 +18,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <utility>
 
@@ -924,7 +926,7 @@ bool TlmvWiz::saveTo(const std::string& path) {
   if (!current) return false;
   WizardTables tables{gobos.get(), colours.get()};
   if (!writeExtensionFile(path, *current, tables)) {
-    setStatus(QString("Failed to open %1").arg(q(path)));
+    setStatus(QString("Failed to open %1: %2").arg(q(path), q(strerror(errno ? errno : EIO))));
     return false;
   }
   unsaved = false;

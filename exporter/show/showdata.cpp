@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -404,9 +406,12 @@ bool ShowData::exportCsv(const std::string& path, std::string& message) const {
   std::string text;
   if (!reportText(path, text, message)) return false;
   AtomicFile file(path);
-  if (!file.stream()) return message = "Could not open file", false;
+  if (!file.stream())
+    return message = format("Could not open file %s: %s", path.c_str(), strerror(errno)), false;
   if (fwrite(text.data(), 1, text.size(), file.stream()) != text.size() || !file.commit())
-    return message = format("Could not write file %s", path.c_str()), false;
+    return message =
+               format("Could not write file %s: %s", path.c_str(), strerror(errno ? errno : EIO)),
+           false;
   return true;
 }
 

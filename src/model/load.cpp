@@ -21,10 +21,12 @@ FILE* openLogged(const std::string& path, const char* mode) {
     logError("Failed to open file: %s", path.c_str());
     return nullptr;
   }
+  const int reason = errno;
   if (mode[0] == 'w' || mode[0] == 'W')
     logStatus("Writing file: %s", path.c_str());
   else
     logStatus("Reading file: %s", path.c_str());
+  errno = reason;  // the caller reports why the file could not be opened
   return f;
 }
 
@@ -210,6 +212,12 @@ std::string fitText(const std::string& text) {
   logWarning("Text \"%.40s...\" is too long; its first %d characters are written", text.c_str(),
              int(kMaxStringLength));
   return text.substr(0, kMaxStringLength);
+}
+
+double fitNumber(double v) {
+  const double held = std::isnan(v) ? 0.0 : std::clamp(v, -kMaxMagnitude, kMaxMagnitude);
+  if (held != v || std::isnan(v)) logWarning("Number %g is out of range; %lf is written", v, held);
+  return held;
 }
 
 bool writeReadableLines(FILE* out, const std::string& text, int* badLine) {

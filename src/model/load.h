@@ -108,6 +108,9 @@ bool readDouble(Load& in, double& out);
 bool readString(Load& in, std::string& out);
 // The text as it can be written: cut to kMaxStringLength, with a warning, when longer.
 std::string fitText(const std::string& text);
+// A real as it can be written: held within kMaxMagnitude (0 for no number), with a warning,
+// as the reader would hold it; so no number keeps a file from being saved.
+double fitNumber(double v);
 // Copies a whole written file to out, taking indentation off any line too long for the reader
 // (indentation means nothing to it). False, with the 1-based number of the first line that
 // would still not fit in *badLine, when no such line can be written; out then holds only part.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/runlog.h"
+#include "base/text.h"
 #include "geometry/draw.h"
 #include "geometry/represent.h"
 #include "model/content.h"
@@ -203,17 +204,20 @@ void Theatre::load(Load& in) {
   undo->enableRecording();
 }
 
-bool Theatre::save(const std::string& path) {
-  auto out = openLoggedAtomic(path);
-  if (!out) {
-    logError("Could not write file: %s: %s", path.c_str(), strerror(errno));
+bool Theatre::save(const std::string& path, std::string* why) {
+  // Every failure says which file and why; the caller may show the same words.
+  auto fail = [&](const std::string& reason) {
+    logError("Could not write file: %s: %s", path.c_str(), reason.c_str());
+    if (why) *why = path + ": " + reason;
     return false;
-  }
+  };
+  auto out = openLoggedAtomic(path);
+  if (!out) return fail(strerror(errno));
   // Written to memory first, so that no line goes out that the reader could not take back.
   char* text = nullptr;
   size_t length = 0;
   FILE* f = open_memstream(&text, &length);
-  if (!f) return false;
+  if (!f) return fail(strerror(errno));
   busy = 1;
   fprintf(f, "Header\n");
   fprintf(f, " softwareVersion\n");
@@ -233,21 +237,17 @@ bool Theatre::save(const std::string& path) {
   viewList->save(f, "  ");
   busy = 0;
   const bool complete = fclose(f) == 0 && text;
+  const int memoryError = errno;
   const std::string written = complete ? std::string(text, length) : std::string();
   free(text);
+  if (!complete) return fail(strerror(memoryError ? memoryError : ENOMEM));
   int badLine = 0;
-  if (!complete || !writeReadableLines(out->stream(), written, &badLine)) {
-    if (badLine > 0)
-      logError("Could not write file: %s: line %d would be too long to read back", path.c_str(),
-               badLine);
-    else
-      logError("Could not write file: %s", path.c_str());
-    return false;
+  errno = 0;
+  if (!writeReadableLines(out->stream(), written, &badLine)) {
+    if (badLine > 0) return fail(format("line %d would be too long to read back", badLine));
+    return fail(strerror(errno ? errno : EIO));
   }
-  if (!out->commit()) {
-    logError("Could not write file: %s: %s", path.c_str(), strerror(errno));
-    return false;
-  }
+  if (!out->commit()) return fail(strerror(errno ? errno : EIO));
   modificationCount = 0;
   return true;
 }

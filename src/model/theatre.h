@@ -61,8 +61,9 @@ class Theatre : public AllocCounter, public ValueObserver, public UndoHost {
 
   // Reads a whole file from an opened reader; the caller checks for state ReadEnd.
   void load(Load& in);
-  // Writes the whole file atomically; false if it cannot be written.
-  bool save(const std::string& path);
+  // Writes the whole file atomically; false if it cannot be written, logged and, with why,
+  // told there as "<path>: <reason>".
+  bool save(const std::string& path, std::string* why = nullptr);
 
   // Frame phases, in this order; only the last draws.
   void buildPhase();

@@ -1,5 +1,6 @@
 #include "model/value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -286,14 +287,14 @@ void DmxSpec::save(FILE* f, const std::string& prefix) const {
   for (int i = 0; i < n; ++i) fprintf(f, " %d", channels[i]);
   fprintf(f, "\n");
   fprintf(f, "%s mbimdd\n", p);
-  fprintf(f, "%s  %d %d %d %lf %d %d\n", p, mask, bigEndian, isSigned, maxRate, specBase,
+  fprintf(f, "%s  %d %d %d %lf %d %d\n", p, mask, bigEndian, isSigned, fitNumber(maxRate), specBase,
           specOffset);
   std::string child = prefix + "  ";
   for (size_t j = 0; j < ranges.size(); ++j) {
     const Range& r = ranges[j];
     fprintf(f, "%s range %d\n", p, int(j));
-    fprintf(f, "%s%d %d %lf %lf %d %d %d\n", child.c_str(), r.low, r.high, r.scale, r.offset,
-            r.selectChannel, r.selLow, r.selHigh);
+    fprintf(f, "%s%d %d %lf %lf %d %d %d\n", child.c_str(), r.low, r.high, fitNumber(r.scale),
+            fitNumber(r.offset), r.selectChannel, r.selLow, r.selHigh);
   }
 }
 
@@ -374,6 +375,9 @@ void Value::endEdit() {
 }
 
 void Value::setValue(double x, bool asBase) {
+  // Whatever sets it, a value stays one that a theatre file can hold.
+  if (std::isnan(x)) x = 0;
+  x = std::clamp(x, -kMaxMagnitude, kMaxMagnitude);
   beginEdit();
   if (asBase) {
     base = x;
@@ -596,7 +600,7 @@ void Value::save(FILE* f, const std::string& prefix) const {
   const char* p = prefix.c_str();
   fprintf(f, "%sValue\n", p);
   fprintf(f, "%s valueBuffer\n", p);
-  fprintf(f, "%s  %lf\n", p, value + base);
+  fprintf(f, "%s  %lf\n", p, fitNumber(value + base));
   fprintf(f, "%s dmxEnabled\n", p);
   fprintf(f, "%s  %d\n", p, dmxEnabled);
   std::string child = prefix + "  ";

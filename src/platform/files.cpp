@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,6 +90,57 @@ std::string followLinks(std::string path) {
   return std::string();
 }
 
+// A temporary file is named "<target name>.tmp-<writer pid>-XXXXXX" and its writer holds an
+// exclusive flock on it from its creation until it is renamed or given up. A writer killed
+// before either leaves the file behind; the next write of the same target removes it. The
+// flock is what proves a file abandoned: the kernel drops it with the writer's last
+// descriptor, so a lock we obtain means nobody writes that file any more. The pid in the
+// name covers the moment between the file's creation and its lock (the writer is alive then)
+// and spares opening the files of writers that are plainly still running.
+std::string tempPrefix(const std::string& target) {
+  const std::string folder = folderOf(target);
+  // The name is cut so that a long target name still leaves room for the suffix.
+  return target.substr(folder.size()).substr(0, 200) + ".tmp-";
+}
+
+void removeStaleTemps(const std::string& target) {
+  const std::string folder = folderOf(target);
+  const std::string prefix = tempPrefix(target);
+  const int saved = errno;
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) {
+    errno = saved;
+    return;
+  }
+  while (dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    // "<pid>-XXXXXX"
+    const std::string rest = name.substr(prefix.size());
+    const size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || dash > 10 || rest.size() != dash + 7) continue;
+    long pid = 0;
+    bool digits = true;
+    for (size_t i = 0; i < dash; ++i) {
+      if (rest[i] < '0' || rest[i] > '9') digits = false;
+      pid = pid * 10 + (rest[i] - '0');
+    }
+    if (!digits || pid <= 0 || pid > INT32_MAX || pid == long(getpid())) continue;
+    if (kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+    const std::string path = folder + name;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) continue;
+    struct stat held, named;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+        lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino)
+      unlink(path.c_str());
+    close(fd);
+  }
+  closedir(dir);
+  errno = saved;
+}
+
 mode_t currentUmask() {
   mode_t mask = umask(022);
   umask(mask);
@@ -115,12 +168,16 @@ AtomicFile::AtomicFile(std::string path) : target(std::move(path)) {
       writesDirect = true;
     } else {
       target = real;
-      // In the target's own folder, so that the rename stays on one file system; the name
-      // is cut so that a long target name still leaves room for the suffix.
-      std::string base = target.substr(folderOf(target).size());
-      std::string pattern = folderOf(target) + base.substr(0, 200) + ".tmpXXXXXX";
+      removeStaleTemps(target);
+      // In the target's own folder, so that the rename stays on one file system.
+      std::string pattern =
+          folderOf(target) + tempPrefix(target) + std::to_string(getpid()) + "-XXXXXX";
       fd = mkostemp(pattern.data(), O_CLOEXEC);
-      if (fd >= 0) temp = pattern;
+      if (fd >= 0) {
+        temp = pattern;
+        // Held until the descriptor closes; a file system without locks still gets its file.
+        flock(fd, LOCK_EX | LOCK_NB);
+      }
     }
   }
   if (fd < 0) return;

@@ -25,6 +25,9 @@ std::vector<std::string> listFiles(const std::string& folder, const std::string&
 // FIFO, a terminal or other device, /dev/stdout and the /dev/fd names) is written directly,
 // since it cannot be replaced; that write cannot be taken back. A replaced file keeps its
 // permissions (and, where allowed, its owner). On failure errno tells why.
+// The temporary file is "<name>.tmp-<pid>-XXXXXX", locked (flock) by its writer while it
+// exists; a writer killed mid-write leaves it, and the next AtomicFile of the same target
+// removes every such file whose writer is gone (pid not running and lock free).
 class AtomicFile {
  public:
   explicit AtomicFile(std::string path);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -289,33 +290,41 @@ void FileSettings::refresh(bool force) const {
     // Gone (or never there): an empty store, but keep what this run wrote if the disk failed.
     if (loaded) keyList.clear();
     loaded = false;
+    unreadable.clear();
     return;
   }
   // File times are coarse: a writer always reads afresh so that it never drops another
   // writer's change made within the same tick.
   if (loaded && !force && std::equal(id, id + 3, loadedId)) return;
-  loaded = true;
-  std::copy(id, id + 3, loadedId);
   FILE* f = std::fopen(filePath.c_str(), "rb");
   std::string text;
-  bool readable = f != nullptr;
+  int reason = f ? 0 : errno;
   if (f) {
     char buf[4096];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    readable = !std::ferror(f);
+    if (std::ferror(f)) reason = errno ? errno : EIO;
     std::fclose(f);
   }
-  if (!readable) {
-    logError("Could not read settings file %s", filePath.c_str());
-    keyList.clear();
+  if (reason != 0) {
+    // A file that is there but cannot be read is not ours to replace: what it holds would be
+    // lost. The values last read stay in use and no write reaches the disk until it reads.
+    if (unreadable.empty()) {
+      unreadable = std::strerror(reason);
+      logError("Could not read settings file %s: %s; it is kept and changes are not saved",
+               filePath.c_str(), unreadable.c_str());
+    }
     return;
   }
+  unreadable.clear();
+  loaded = true;
+  std::copy(id, id + 3, loadedId);
   if (!parse(text, keyList))
     logWarning("Settings file %s: unreadable lines ignored", filePath.c_str());
 }
 
 bool FileSettings::persist() {
+  if (!unreadable.empty()) return false;  // said once when the reading failed
   std::error_code ec;
   std::filesystem::path folder = std::filesystem::path(filePath).parent_path();
   if (!folder.empty()) std::filesystem::create_directories(folder, ec);
@@ -324,7 +333,8 @@ bool FileSettings::persist() {
   bool ok = out.stream() && std::fwrite(text.data(), 1, text.size(), out.stream()) == text.size();
   ok = ok && out.commit();
   if (!ok) {
-    logError("Could not write settings file %s", filePath.c_str());
+    logError("Could not write settings file %s: %s", filePath.c_str(),
+             std::strerror(errno ? errno : EIO));
     return false;
   }
   loaded = statFile(filePath, loadedId);

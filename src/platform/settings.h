@@ -101,7 +101,9 @@ class MemorySettings : public SettingsStore {
 // "[HKEY_LOCAL_MACHINE\...]", "Name"=dword:0000002a and "Name"="text" with \\ and \" escaped). It
 // is read again whenever the file changed on disk, and every write reads, changes and replaces the
 // file atomically, so two writers one after the other both keep their values. Lines it cannot
-// read are skipped with one warning per reading; a missing file is an empty store.
+// read are skipped with one warning per reading; a missing file is an empty store. A file that
+// is there but cannot be read (its mode, an I/O error) is never written: the values last read
+// stay in use, writes fail, and one error names the file and the reason.
 class FileSettings : public MemorySettings {
  public:
   explicit FileSettings(std::string path);
@@ -119,6 +121,7 @@ class FileSettings : public MemorySettings {
   std::string filePath;
   mutable bool loaded = false;
   mutable int64_t loadedId[3] = {};
+  mutable std::string unreadable;  // why the file that is there cannot be read; empty if it can
 };
 
 // $LMV_REGISTRY when set, else ${XDG_CONFIG_HOME:-$HOME/.config}/Korvalis/registry.reg.

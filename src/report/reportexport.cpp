@@ -1,5 +1,7 @@
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -188,7 +190,7 @@ bool exportReport(Theatre& theatre, const std::string& path) {
   try {
     std::unique_ptr<AtomicFile> out = openLoggedAtomic(path);
     if (!out) {
-      logError("Could not open report file <%s>", path.c_str());
+      logError("Could not open report file <%s>: %s", path.c_str(), strerror(errno));
       return false;
     }
     // The first line names the report itself with its full path.
@@ -196,7 +198,7 @@ bool exportReport(Theatre& theatre, const std::string& path) {
     std::filesystem::path full = std::filesystem::absolute(path, ec);
     writeReport(out->stream(), theatre, ec ? path : full.string());
     if (!out->commit()) {
-      logError("Could not open report file <%s>", path.c_str());
+      logError("Could not open report file <%s>: %s", path.c_str(), strerror(errno ? errno : EIO));
       return false;
     }
     return true;

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -77,6 +79,8 @@ class ReportImport {
   void place(Riser& r, const RowData& d);
   // Field n as "%d": fallback when it gives no number (a non-empty such field is logged).
   int number(int n, int fallback, bool* given = nullptr);
+  // A real of field n held within what a theatre file keeps, as the theatre reader does.
+  double held(int n, double v) const;
 
   Theatre& theatre;
   ObjectList& list;
@@ -155,6 +159,14 @@ int ReportImport::number(int n, int fallback, bool* given) {
   if (!fields.empty(n))
     logWarning("Report line %d: field %d <%s> is not a number", lineNumber, n, fields.field(n));
   return fallback;
+}
+
+double ReportImport::held(int n, double v) const {
+  const double h = std::clamp(v, -kMaxMagnitude, kMaxMagnitude);
+  if (h != v)
+    logWarning("Report line %d: field %d <%s> is out of range; %lf is used", lineNumber, n,
+               fields.field(n), h);
+  return h;
 }
 
 void ReportImport::readCommonColumns(RowData& d) {
@@ -341,11 +353,11 @@ void ReportImport::lightBeam(Light& light) {
     logWarning("Report line %d: field 26 <%s> is not a number", lineNumber, fields.field(26));
   }
   if (fields.doubleField(27, v))
-    light.setPan(v);
+    light.setPan(held(27, v));
   else if (!fields.empty(27))
     logWarning("Report line %d: field 27 <%s> is not a number", lineNumber, fields.field(27));
   if (fields.doubleField(28, v))
-    light.setTilt(v);
+    light.setTilt(held(28, v));
   else if (!fields.empty(28))
     logWarning("Report line %d: field 28 <%s> is not a number", lineNumber, fields.field(28));
 
@@ -391,7 +403,7 @@ void ReportImport::lightRow(const RowData& d, ObjectEntry* found) {
 bool importReport(Theatre& theatre, const std::string& path) {
   FILE* f = openLogged(path, "rb");
   if (!f) {
-    logError("Could not open report file <%s>", path.c_str());
+    logError("Could not open report file <%s>: %s", path.c_str(), strerror(errno));
     return false;
   }
   std::unique_ptr<FILE, int (*)(FILE*)> closer(f, fclose);

@@ -272,6 +272,40 @@ TEST_F(ReportLights, LightRowsUpdateTheLightTheyName) {
   }
 }
 
+// The theatre reader's limit holds for a report's reals too: a theatre that took one could
+// never be saved again.
+TEST_F(ReportLights, HugePanAndTiltAreHeldAndTheTheatreStillSaves) {
+  struct Case {
+    const char* pan;
+    const char* tilt;
+    double heldPan, heldTilt;
+    const char* message;  // or empty for none
+  } cases[] = {
+      {"1e308", "-1e308", 1e8, -1e8,
+       "Report line 2: field 27 <1e308> is out of range; "
+       "100000000.000000 is used"},
+      {"30", "-2e9", 30, -1e8, "Report line 2: field 28 <-2e9> is out of range"},
+      {"100000000", "-100000000", 1e8, -1e8, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pan);
+    LightRig rig;
+    MHLight* light = rig.place<MHLight>({100, 150, 100});
+    light->fixtureHandle = 40;
+    test::LogCapture log;
+    importRows(*rig.theatre, std::string("40,Orbit250, ,,,,,,0,S,,,,,,,,,,,,0,,,,,") + c.pan + "," +
+                                 c.tilt + "\n");
+    EXPECT_DOUBLE_EQ(light->getPan(), c.heldPan);
+    EXPECT_DOUBLE_EQ(light->getTilt(), c.heldTilt);
+    if (*c.message) {
+      EXPECT_TRUE(log.contains(c.message)) << testing::PrintToString(log.problems());
+    } else {
+      EXPECT_TRUE(log.problems().empty()) << testing::PrintToString(log.problems());
+    }
+    EXPECT_TRUE(rig.theatre->save(dir.file("rig.ttr")));
+  }
+}
+
 TEST_F(ReportLights, RowTypeAndObjectKindMustAgree) {
   LightRig rig;
   MHLight* light = rig.place<MHLight>({100, 150, 100});

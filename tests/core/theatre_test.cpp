@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include "model/color.h"
 #include "model/content.h"
 #include "model/coordinates.h"
@@ -9,6 +12,7 @@
 #include "model/group.h"
 #include "model/objectlist.h"
 #include "model/riser.h"
+#include "model/value.h"
 #include "model/walls.h"
 #include "testutil.h"
 
@@ -321,6 +325,37 @@ TEST(Theatre, NamesWithBlanksReadBackWhole) {
   ASSERT_TRUE(loadText(cut, saveText(t)));
   EXPECT_EQ(cut.name, std::string(95, 'a'));
   EXPECT_TRUE(log.contains("is too long"));
+}
+
+// Numbers reach the model by other ways than the reader (DMX decoding, imports, dialogs,
+// fixture definitions); none of them may make the theatre unsaveable.
+TEST(Theatre, NoNumberTheModelHoldsKeepsItFromBeingSaved) {
+  struct Case {
+    const char* name;
+    std::function<void(Value&)> set;
+    const char* written;  // a line of the file
+  } cases[] = {
+      {"huge value set", [](Value& v) { v.setValue(1e308); }, "  100000000.000000\n"},
+      {"huge negative base", [](Value& v) { v.setValue(-1e300, true); }, "  -100000000.000000\n"},
+      {"not a number set", [](Value& v) { v.setValue(std::nan("")); }, "  0.000000\n"},
+      {"huge value decoded", [](Value& v) { v.value = 1e300; }, "  100000000.000000\n"},
+      {"huge range", [](Value& v) { v.positionSpec()->addRange(0, 255, 1e300, -1e300); },
+       "0 255 100000000.000000 -100000000.000000 -1 -32768 32767\n"},
+      {"huge rate", [](Value& v) { v.positionSpec()->maxRate = -1e300; }, " -100000000.000000 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Theatre t;
+    Riser* r = t.content->objectList->newRiser();
+    c.set(*r->posn->v[0]);
+    test::LogCapture log;
+    const std::string saved = saveText(t);
+    ASSERT_NE(saved, "<save failed>") << testing::PrintToString(log.problems());
+    EXPECT_NE(saved.find(c.written), std::string::npos) << saved;
+    Theatre back;
+    ASSERT_TRUE(loadText(back, saved));
+    EXPECT_TRUE(test::sameText(saved, saveText(back)));
+  }
 }
 
 TEST(Theatre, SaveToUnwritablePathFailsCleanly) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -101,7 +103,12 @@ TEST(Lmvcsv, FailuresExitOneAndWriteNothing) {
       {dir.file("bad") + " " + dir.file("a.csv"), 1,
        "lmvcsv: MEMPOOL.SYS is damaged: block 33000001 holds 32 data bytes, 226 needed\n"},
       {dir.file("unknown") + " " + dir.file("a.csv"), 1, "holds no show of a known console"},
-      {dir.file("good") + " " + dir.file("no/dir/a.csv"), 1, "lmvcsv: Could not open file\n"},
+      {dir.file("good") + " " + dir.file("no/dir/a.csv"), 1,
+       "lmvcsv: Could not open file " + dir.file("no/dir/a.csv") + ": " + strerror(ENOENT) + "\n"},
+      {dir.file("good") + " " + dir.folder(), 1,
+       "lmvcsv: Could not open file " + dir.folder() + ": " + strerror(EISDIR) + "\n"},
+      {dir.file("good") + " /dev/full", 1,
+       "lmvcsv: Could not write file /dev/full: " + std::string(strerror(ENOSPC)) + "\n"},
       {dir.file("good"), 2, "usage: lmvcsv"},
       {dir.file("good") + " a.csv b.csv", 2, "usage: lmvcsv"},
   };
@@ -111,6 +118,18 @@ TEST(Lmvcsv, FailuresExitOneAndWriteNothing) {
     EXPECT_EQ(r.code, c.code);
     EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
     EXPECT_FALSE(std::filesystem::exists(dir.file("a.csv")));
+  }
+  // A read-only file system, where one can be mounted (a tmpfs in a mount namespace).
+  const std::string ro = dir.sub("ro");
+  Outcome mounted =
+      run("unshare -m sh -c 'mount -t tmpfs none " + ro + " && mount -o remount,ro " + ro +
+              " && exec " + LMVCSV_PATH + " " + dir.file("good") + " " + ro + "a.csv'",
+          "");
+  if (mounted.out.find("lmvcsv") != std::string::npos) {
+    EXPECT_EQ(mounted.code, 1);
+    EXPECT_NE(mounted.out.find("lmvcsv: Could not open file " + ro + "a.csv: " + strerror(EROFS)),
+              std::string::npos)
+        << mounted.out;
   }
   // A relative report path is named in full on the report's first line.
   Outcome rel = run("cd " + dir.folder() + " && " + LMVCSV_PATH, "good rel.csv");

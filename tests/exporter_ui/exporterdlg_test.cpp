@@ -3,6 +3,8 @@
 #include "lmvcsv/exporterdlg.h"
 
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <cstring>
 
 #include <QApplication>
 #include <QLabel>
@@ -102,7 +104,8 @@ TEST(ExporterDialog, LoadExportAndCancel) {
   // A report that cannot be written.
   report = QString::fromStdString(dir.file("no/dir/rig.csv"));
   click(dlg, "exportCsvBtn");
-  EXPECT_EQ(boxes.texts.value(1), "Could not open file");
+  EXPECT_EQ(boxes.texts.value(1).toStdString(),
+            "Could not open file " + dir.file("no/dir/rig.csv") + ": " + strerror(ENOENT));
 
   // Cancelling the browser leaves no show loaded; the label keeps the last show.
   folder.clear();

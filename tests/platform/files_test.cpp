@@ -2,10 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -170,6 +174,96 @@ TEST(AtomicFile, ReplacedFileKeepsItsModeAndNewOneFollowsUmask) {
   std::string longName = std::string(250, 'n') + ".ttr";
   EXPECT_TRUE(writeAll((t.dir / longName).string(), "long\n"));
   EXPECT_EQ(slurp(t.dir / longName), "long\n");
+}
+
+// A pid that no process has any more.
+pid_t deadPid() {
+  pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+std::vector<std::string> namesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(AtomicFile, KilledWriterLeavesNoTemporaryForTheNextSave) {
+  TempFolder t("lmvatomickill_");
+  const fs::path target = t.dir / "show.ttr";
+  std::ofstream(target) << "old\n";
+  // Writers killed in the middle of a save, as kill -9 does.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  std::vector<pid_t> killed;
+  for (int i = 0; i < 2; ++i) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      AtomicFile f(target.string());
+      fputs("half a theatre", f.stream());
+      fflush(f.stream());
+      (void)!write(ready[1], "x", 1);
+      pause();
+      _exit(0);
+    }
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    killed.push_back(pid);
+  }
+  // One that is still writing: its file must survive another process's save.
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  pid_t live = fork();
+  if (live == 0) {
+    AtomicFile f(target.string());
+    fputs("live\n", f.stream());
+    (void)!write(ready[1], "x", 1);
+    char c;
+    (void)!read(go[0], &c, 1);
+    _exit(f.commit() ? 0 : 1);
+  }
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  for (pid_t pid : killed) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  ASSERT_EQ(t.entries(t.dir), 4u);  // the target and three temporary files
+
+  // A file of the pattern whose pid is gone but whose lock someone holds is not abandoned;
+  // files of other names and other targets are none of this save's business.
+  const std::string locked = "show.ttr.tmp-" + std::to_string(deadPid()) + "-AbCdEf";
+  const std::string other = "other.ttr.tmp-" + std::to_string(deadPid()) + "-AbCdEf";
+  for (const std::string& n :
+       {locked, other, std::string("show.ttr.tmpQwErTy"), std::string("show.ttr.tmp-12x-AbCdEf")})
+    std::ofstream(t.dir / n) << "x";
+  int held = open((t.dir / locked).c_str(), O_RDONLY);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+  ASSERT_TRUE(writeAll(target.string(), "new\n"));
+  EXPECT_EQ(slurp(target), "new\n");
+  const std::string livePrefix = "show.ttr.tmp-" + std::to_string(live) + "-";
+  std::vector<std::string> names = namesIn(t.dir);
+  EXPECT_EQ(names.size(), 6u);
+  for (pid_t pid : killed)
+    for (const std::string& n : names)
+      EXPECT_EQ(n.find("tmp-" + std::to_string(pid) + "-"), std::string::npos) << n;
+  EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                          [&](const std::string& n) { return n.rfind(livePrefix, 0) == 0; }),
+            1);
+  for (const std::string& n : {locked, other}) EXPECT_TRUE(fs::exists(t.dir / n)) << n;
+  close(held);
+
+  // The live writer still finishes its save.
+  ASSERT_EQ(write(go[1], "x", 1), 1);
+  int status = 0;
+  waitpid(live, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(slurp(target), "live\n");
+  for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
 }
 
 TEST(ListFiles, SortedCaseInsensitivePattern) {

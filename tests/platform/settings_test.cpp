@@ -1,8 +1,15 @@
 #include "platform/settings.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
 
 #include <filesystem>
 #include <fstream>
@@ -185,6 +192,99 @@ TEST_F(SettingsFile, UnwritableStoreFailsAndKeepsTheValueForThisRun) {
   EXPECT_EQ(n, 5);
   EXPECT_FALSE(messages.empty());
   chmod((dir / "sub").c_str(), 0700);
+}
+
+// Runs body as an ordinary user, for whom file modes count (root reads any file): in a child
+// that becomes "nobody" when the tests run as root. The result is what went wrong, or "".
+// False when no ordinary user can be had.
+bool asOrdinaryUser(const std::function<std::string()>& body, std::string& failures) {
+  if (geteuid() != 0) {
+    failures = body();
+    return true;
+  }
+  const passwd* nobody = getpwnam("nobody");
+  if (!nobody) return false;
+  const uid_t uid = nobody->pw_uid;
+  const gid_t gid = nobody->pw_gid;
+  int out[2];
+  if (pipe(out) != 0) return false;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(out[0]);
+    if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(3);
+    const std::string text = body();
+    (void)!write(out[1], text.data(), text.size());
+    _exit(0);
+  }
+  close(out[1]);
+  failures.clear();
+  char buf[512];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) failures.append(buf, size_t(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 3) return false;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) failures += "the child failed\n";
+  return true;
+}
+
+TEST_F(SettingsFile, FileThatCannotBeReadIsKeptAndNeverReplaced) {
+  const std::string original =
+      "REGEDIT4\n"
+      "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvalis\\Lumivor\\Preferences]\n"
+      "\"DMXOptions\"=dword:00000004\n"
+      "\"FixturePath\"=\"/srv/fixtures\"\n"
+      "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvalis\\Lumivor\\Settings]\n"
+      "\"RenderDelay\"=dword:00000028\n";
+  writeFile(original);
+  const fs::path folder = fs::path(path).parent_path();
+  if (const passwd* nobody = geteuid() == 0 ? getpwnam("nobody") : nullptr) {
+    // The user owns the file and may replace it: only its mode keeps it from being read.
+    chown(path.c_str(), nobody->pw_uid, nobody->pw_gid);
+    chmod(folder.c_str(), 0777);
+  }
+  std::string failures;
+  const bool ran = asOrdinaryUser(
+      [&] {
+        std::string bad;
+        auto check = [&](bool ok, const char* what) {
+          if (!ok) bad += std::string(what) + "\n";
+        };
+        FileSettings s(path);
+        int32_t n = 0;
+        check(s.readInt(kSettingsKey, "RenderDelay", n) == SettingStatus::ok && n == 40,
+              "the file is read");
+        // Unreadable for a moment, while the program writes what it writes at exit.
+        chmod(path.c_str(), 0);
+        messages.clear();
+        check(!s.writeInt(kPreferencesKey, "DMXOptions", 5), "a write is refused");
+        check(!s.writeString(kSettingsKey, "LastTheatre", "a.ttr"), "a second write is refused");
+        check(!s.deleteValue(kPreferencesKey, "FixturePath"), "a removal is refused");
+        check(s.readInt(kSettingsKey, "RenderDelay", n) == SettingStatus::ok && n == 40,
+              "the values last read stay in use");
+        check(messages.size() == 1, "one message says so");
+        check(!messages.empty() && messages[0].find(path) != std::string::npos &&
+                  messages[0].find(strerror(EACCES)) != std::string::npos,
+              "the message names the file and the reason");
+        chmod(path.c_str(), 0644);
+        check(slurp(path) == original, "the file is as it was");
+        // Readable again: the next write keeps everything the file holds.
+        check(s.writeInt(kPositionsKey, "Left", 7), "a write succeeds once it reads");
+        FileSettings c(path);
+        std::string text;
+        check(c.readString(kPreferencesKey, "FixturePath", text) == SettingStatus::ok &&
+                  text == "/srv/fixtures",
+              "the file's values are still there");
+        check(c.readInt(kPositionsKey, "Left", n) == SettingStatus::ok && n == 7,
+              "the new value is there");
+        return bad;
+      },
+      failures);
+  if (!ran) GTEST_SKIP() << "no ordinary user to run as";
+  EXPECT_EQ(failures, "");
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
 TEST_F(SettingsFile, DefaultPathFollowsTheEnvironment) {

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "base/runlog.h"
@@ -123,7 +125,8 @@ TEST_F(TheatreDocumentTest, FailedSaveLeavesStateAlone) {
   const int count = doc.theatre()->modificationCount;
   // A folder that is a plain file: nothing can be written below it.
   EXPECT_FALSE(doc.save(folder.path + "kept.ttr/inside.ttr"));
-  EXPECT_EQ(last, "Could not save theatre file");
+  EXPECT_EQ(last, "Could not save theatre file " + folder.path +
+                      "kept.ttr/inside.ttr: " + strerror(ENOTDIR));
   EXPECT_EQ(readText(folder.path + "kept.ttr"), before);
   EXPECT_EQ(doc.theatre()->modificationCount, count);
   EXPECT_EQ(doc.currentFile(), folder.path + "kept.ttr");

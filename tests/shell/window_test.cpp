@@ -18,9 +18,12 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -523,6 +526,34 @@ TEST_F(WindowTest, SaveAsClubThenSaveWritesThereWithoutAsking) {
   window->fileMenuSaveTheatreClick();
   EXPECT_EQ(modal.met, 1);
   EXPECT_TRUE(exists(folder.path + "club.ttr"));
+}
+
+// A report whose light has a huge pan and tilt makes a theatre that saves; a save that
+// cannot be written says which file and why where the user looks.
+TEST_F(WindowTest, ReportWithAHugePanSavesAndAFailedSaveSaysWhy) {
+  const std::string rig = folder.path + "rig.csv";
+  std::vector<std::string> fields(28);
+  fields[0] = "900";
+  fields[1] = "Orbit575";
+  fields[5] = "100";
+  fields[6] = "150";
+  fields[7] = "100";
+  fields[26] = "1e308";
+  fields[27] = "-1e308";
+  std::string row = fields[0];
+  for (size_t i = 1; i < fields.size(); ++i) row += "," + fields[i];
+  std::ofstream(rig) << "Handle\n" << row << "\n";
+  start({"-csv", rig});
+  modal.onNext([&](QDialog& d) { ModalDriver::pickFile(d, folder.path + "club"); });
+  window->fileMenuSaveTheatreAsClick();
+  ASSERT_TRUE(exists(folder.path + "club.ttr"));
+  EXPECT_EQ(window->statusText(5).toStdString(), "Current theatre saved");
+
+  const std::string inside = folder.path + "club.ttr/inside.ttr";
+  modal.onNext([&](QDialog& d) { ModalDriver::pickFile(d, inside); });
+  window->fileMenuSaveTheatreAsClick();
+  EXPECT_EQ(window->statusText(5).toStdString(),
+            "Could not save theatre file " + inside + ": " + strerror(ENOTDIR));
 }
 
 TEST_F(WindowTest, SaveAfterSaveAsDefaultAsksForAName) {

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -214,6 +216,53 @@ TEST(LmvbatchReport, ImportIntoABaseTheatreAndBadInput) {
   EXPECT_EQ(run("import-report " + csv + " a.ttr --base").code, 2);
   EXPECT_EQ(run("export-report " + kDemo + " x.csv --base " + kDemo).code, 2);
   EXPECT_EQ(run("import-report " + csv + " a.ttr --dmx levels.txt").code, 2);
+}
+
+// A file that cannot be written is named with the system's reason, whatever the command.
+TEST(LmvbatchReport, WriteFailuresNameTheFileAndTheReason) {
+  lmv::test::TempDir dir;
+  const std::string csv = dir.file("rig.csv");
+  lmv::test::writeFile(csv, "Handle\n1,Riser, ,,,10,5,10,0,0,,,,,,,,,20,10,20,0\n");
+  lmv::test::writeFile(dir.file("plain"), "a file, not a folder");
+  const std::string full = std::string(strerror(ENOSPC));
+  struct Case {
+    std::string args;
+    std::string message;
+  } cases[] = {
+      {"resave " + kDemo + " /dev/full", "Could not write file: /dev/full: " + full},
+      {"import-report " + csv + " /dev/full", "Could not write file: /dev/full: " + full},
+      {"export-report " + kDemo + " /dev/full", "Could not open report file </dev/full>: " + full},
+      {"resave " + kDemo + " " + dir.file("plain/x.ttr"),
+       "Could not write file: " + dir.file("plain/x.ttr") + ": " + strerror(ENOTDIR)},
+      {"export-report " + kDemo + " " + dir.folder(),
+       "Could not open report file <" + dir.folder() + ">: " + strerror(EISDIR)},
+      {"import-report " + dir.file("none.csv") + " " + dir.file("x.ttr"),
+       "Could not open report file <" + dir.file("none.csv") + ">: " + strerror(ENOENT)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    Outcome r = run(c.args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+  }
+}
+
+// A report's huge pan or tilt is held where it enters, so the theatre it makes can be saved.
+TEST(LmvbatchReport, HugePanInAReportIsHeldAndSaved) {
+  lmv::test::TempDir dir;
+  const std::string csv = dir.file("rig.csv");
+  lmv::test::writeFile(csv, "Handle\n1,Orbit575, ,,,10,5,10,0,S,,,,,,,,,,,,0,,,,,1e308,-1e308\n");
+  Outcome imported = run("import-report " + csv + " " + dir.file("rig.ttr"));
+  ASSERT_EQ(imported.code, 0) << imported.out;
+  EXPECT_NE(imported.out.find("Report line 2: field 27 <1e308> is out of range; "
+                              "100000000.000000 is used"),
+            std::string::npos)
+      << imported.out;
+  EXPECT_NE(imported.out.find("Report line 2: field 28 <-1e308> is out of range"),
+            std::string::npos)
+      << imported.out;
+  Outcome resaved = run("resave " + dir.file("rig.ttr") + " " + dir.file("again.ttr"));
+  EXPECT_EQ(resaved.code, 0) << resaved.out;
 }
 
 TEST(LmvbatchReport, ExportTakesTheLevels) {

@@ -2,6 +2,8 @@
 // read back by lmv's own fixture library and by lmvbatch.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <cerrno>
+#include <cstring>
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -422,7 +424,7 @@ TEST(Wizard, FailedSaveKeepsEditsAndWindow) {
   click(&w, "Apply");
   std::string bad = rig.dir.file("no/such/folder/x.lmv");
   EXPECT_FALSE(w.saveTo(bad));
-  EXPECT_EQ(w.status(), QString::fromStdString("Failed to open " + bad));
+  EXPECT_EQ(w.status(), QString::fromStdString("Failed to open " + bad + ": " + strerror(ENOENT)));
   EXPECT_TRUE(w.unsavedChanges());
   EXPECT_EQ(rig.valueSpec(kDimmer)->channels[0], 1);
   // Apply at close with a save that fails: the window stays.

@@ -78,10 +78,11 @@ bool TheatreDocument::save(const std::string& requested) {
   const int count = current->modificationCount;
   std::string path = requested;
   if (path.size() < 5 || !endsWithNoCase(path, ".ttr")) path += ".ttr";
-  if (!current->save(path)) {
+  std::string why;
+  if (!current->save(path, &why)) {
     // The file on disk is untouched, so the theatre stays as modified as it was: a later
-    // "Save changes?" still asks.
-    logError("Could not save theatre file");
+    // "Save changes?" still asks. The status bar shows this last message: it says why.
+    logError("Could not save theatre file %s", why.c_str());
     return false;
   }
   logStatus("Current theatre saved");
