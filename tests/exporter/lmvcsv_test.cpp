@@ -68,6 +68,10 @@ TEST(Lmvcsv, ReportImportsIntoATheatre) {
 
   Outcome imported = lmvbatch("import-report " + csv + " " + dir.file("rig.ttr"));
   ASSERT_EQ(imported.code, 0) << imported.out;
+  EXPECT_NE(imported.out.find("lmvbatch: Report line 6 (handle 201, \"Generic\") is skipped: "
+                              "\"Generic\" is no personality in the fixture index\n"),
+            std::string::npos)
+      << imported.out;
   Outcome dump = lmvbatch("dump " + dir.file("rig.ttr"));
   ASSERT_EQ(dump.code, 0) << dump.out;
   // The generic row names no personality of the library and adds nothing; the fixtures come
