@@ -32,7 +32,7 @@ TEST(Lmvbatch, ExitCodesAndMessages) {
   lmv::test::TempDir dir;
   std::string good = dir.file("good.ttr");
   lmv::test::writeFile(good, "Header\n softwareVersion\n  7.20\nTheatre\n name\n  \"X\"\n");
-  lmv::test::writeFile(dir.file("bad.ttr"), "Theatre\n name\n\n");
+  lmv::test::writeFile(dir.file("bad.ttr"), "Header\nTheatre\n name\n\n");
   lmv::test::writeFile(dir.file("levels.txt"), "# fine\n1 255\nnot a level\n");
 
   Outcome missing = run("dump " + dir.file("none.ttr"));
