@@ -387,7 +387,7 @@ void Light::load(Load& in) {
 
 void Light::loadPersonality(const std::string& name) {
   if (bindPersonality(name, false)) {
-    boundBySection = boundBySection || boundEntry();
+    boundBySection = boundBySection || boundEntry() != nullptr;
     return;
   }
   if (boundBySection) {
