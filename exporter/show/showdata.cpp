@@ -350,23 +350,32 @@ bool ShowData::loadShow(const std::string& folder, std::string& message) {
 
   std::string name = readText(poolBytes, 0);
   std::string poolText = readText(consoleBytes, kPoolTextAt);
-  if (char kind = poolConsole(poolText)) {
+  int kind = kUnrecognised;
+  std::string text;
+  if (char console = poolConsole(poolText)) {
     // A Vantel show's slot tables lie beyond its console text.
-    if (kind == 'V' && consoleBytes.size() < kVantelFixtureSlots + 200)
+    if (console == 'V' && consoleBytes.size() < kVantelFixtureSlots + 200)
       return message = format("KOR.SYS is too short for a Vantel show: %zu bytes, %zu needed",
                               consoleBytes.size(), kVantelFixtureSlots + 200),
              false;
-    showKind = kPoolShow;
-    label = name + " " + poolText;
+    kind = kPoolShow;
+    text = name + " " + poolText;
   } else {
     std::string legacyText = readText(consoleBytes, kLegacyTextAt);
-    showKind = kLegacyShow;
-    label = name + " " + legacyText;
-    if (legacyText.find("Q5") == std::string::npos && legacyText.find("Q6") == std::string::npos) {
-      showKind = kUnrecognised;
-      label.clear();
+    if (legacyText.find("Q5") != std::string::npos || legacyText.find("Q6") != std::string::npos) {
+      kind = kLegacyShow;
+      text = name + " " + legacyText;
     }
   }
+  // A damaged chain is said at once, not found out by an export that would lose rows.
+  if (kind != kUnrecognised) {
+    Fault fault;
+    const Pool chain(poolBytes, kind == kPoolShow ? PoolRows::kPoolBase : LegacyRows::kPoolBase,
+                     fault);
+    if (fault.any()) return message = fault.text(), false;
+  }
+  showKind = kind;
+  label = text;
   consoleData = std::move(consoleBytes);
   poolData = std::move(poolBytes);
   isLoaded = true;

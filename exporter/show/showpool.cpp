@@ -90,7 +90,16 @@ Pool::Pool(std::span<const uint8_t> data, uint32_t poolBase, Fault& fault)
     : data(data), fault(fault) {
   std::unordered_set<size_t> visited;
   size_t at = kChainStart;
-  while (at < data.size()) {
+  // A pool ends its chain with an end link; one cut short ends without, and whatever the
+  // slot tables name beyond the cut would be missing from the report without a word.
+  if (at >= data.size()) {
+    fault.set(
+        format("MEMPOOL.SYS is damaged: its %zu bytes end before the block chain at "
+               "offset %zu",
+               data.size(), at));
+    return;
+  }
+  while (true) {
     if (!visited.insert(at).second) {
       fault.set(format("MEMPOOL.SYS is damaged: the block chain loops back to offset %zu", at));
       return;
@@ -110,7 +119,13 @@ Pool::Pool(std::span<const uint8_t> data, uint32_t poolBase, Fault& fault)
       }
       firstInUse.try_emplace(type, Entry{at, next});
     }
-    if (next < 0 || next >= int64_t(data.size())) return;
+    if (next < 0 || next >= int64_t(data.size())) {
+      fault.set(
+          format("MEMPOOL.SYS is damaged: the block at offset %zu links to offset %lld, "
+                 "outside the file's %zu bytes",
+                 at, static_cast<long long>(next), data.size()));
+      return;
+    }
     at = size_t(next);
   }
 }

@@ -67,8 +67,9 @@ class Block {
 };
 
 // The chain of MEMPOOL.SYS from offset 32, walked once. The chain ends at a link of
-// 0x00AAFFFC or 0xFFFFFFFF or a next block outside the file; a link back to a block already
-// visited, or a block header cut by the end of the file, ends it with a fault.
+// 0x00AAFFFC or 0xFFFFFFFF. Anything else that ends it is damage and records a fault: a link
+// back to a block already visited, a link outside the file (as in a file cut short), a block
+// header cut by the end of the file, or a file that ends before the chain begins.
 class Pool {
  public:
   static constexpr size_t kChainStart = 32;

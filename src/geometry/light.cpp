@@ -380,7 +380,27 @@ void Light::eraseOutline() {
 void Light::load(Load& in) {
   // A new light took its template's personality, which a section without one must not keep.
   if (!personality.empty()) bindPersonality("", true);
+  boundBySection = false;
   Riser::load(in);
+  boundBySection = false;
+}
+
+void Light::loadPersonality(const std::string& name) {
+  if (bindPersonality(name, false)) {
+    boundBySection = boundBySection || boundEntry() != nullptr;
+    return;
+  }
+  if (boundBySection) {
+    // The decoding and channel count are the bound personality's; were the unknown name kept
+    // with them, the next load would give the light another meaning than this one.
+    logWarning("Personality \"%s\" is not in the fixture index; the light keeps \"%s\"",
+               name.c_str(), personality.c_str());
+    return;
+  }
+  // The name stays, so that a save does not lose what a library with it would give back.
+  logWarning("Personality \"%s\" is not in the fixture index; the light keeps its decoding",
+             name.c_str());
+  personality = name;
 }
 
 bool Light::loadExtraKey(Load& in) {
@@ -392,12 +412,7 @@ bool Light::loadExtraKey(Load& in) {
     tilt->load(in);
   } else if (in.isKey("personality")) {
     std::string name;
-    if (readString(in, name) && !bindPersonality(name, false)) {
-      // The name stays, so that a save does not lose what a library with it would give back.
-      logWarning("Personality \"%s\" is not in the fixture index; the light keeps its decoding",
-                 name.c_str());
-      personality = name;
-    }
+    if (readString(in, name)) loadPersonality(name);
   } else {
     return false;
   }

@@ -71,6 +71,9 @@ class Light : public Riser {
   Light(ObjectList& list, const char* className);
   bool loadExtraKey(Load& in) override;
 
+  // A personality line of the light's section.
+  void loadPersonality(const std::string& name);
+
   // The kind's template light and built-in personality.
   virtual Light* templateLight() const = 0;
   virtual const char* builtInPersonality() const = 0;
@@ -81,6 +84,9 @@ class Light : public Riser {
   FixtureList* fixtures() const;
   // The bound personality's entry (loaded), or null without one.
   FixtureEntry* boundEntry() const;
+
+ private:
+  bool boundBySection = false;  // while loading: a personality line of the section was bound
 };
 
 // Roots of a x^2 + b x + c = 0 (a linear or degenerate equation gives one root twice); false

@@ -57,6 +57,7 @@ bool Load::open(std::string& path) {
     file = openLogged(path, "rb");
   }
   state = file ? ReadOk : ReadError;
+  lineOpen = endSeen = cutShort = false;
   return state != ReadError;
 }
 
@@ -64,10 +65,19 @@ bool Load::attach(FILE* stream) {
   if (file) fclose(file);
   file = stream;
   state = file ? ReadOk : ReadError;
+  lineOpen = endSeen = cutShort = false;
   return state != ReadError;
 }
 
 bool Load::nextLine() {
+  return readLine(false);
+}
+
+bool Load::nextLineOrEnd() {
+  return readLine(true);
+}
+
+bool Load::readLine(bool endAllowed) {
   if (pushed > 0) {
     --pushed;
     current = pushed;
@@ -78,7 +88,12 @@ bool Load::nextLine() {
     // A last line without "\n" is still a line; the end comes with the next read.
     if (!file || !fgets(history[0], kReadLimit, file)) {
       history[0][0] = '\0';
+      if (!endSeen && state != ReadError) cutShort = lineOpen || !endAllowed;
+      endSeen = true;
       if (state != ReadError) state = ReadEnd;
+    } else {
+      const size_t n = strlen(history[0]);
+      lineOpen = n > 0 && history[0][n - 1] != '\n';
     }
   }
   if (state > ReadEnd) {

@@ -36,7 +36,10 @@ class Load {
   // Reads from an already open stream (taken over, closed by the reader).
   bool attach(FILE* stream);
 
+  // The next line, where the file must go on: a value line or the type line of a section.
   bool nextLine();
+  // The next line, where the file may end: the next member of a section, or the top level.
+  bool nextLineOrEnd();
   bool pushBack();
   bool isKey(const char* keyword);
   bool stringAt(int i, std::string& out);
@@ -48,14 +51,20 @@ class Load {
   const char* token(int i) const { return i >= 0 && i < tokens ? tokenBuf[i] : ""; }
   // The physical line in use (after push-back, the line given back).
   const char* currentLine() const { return history[current]; }
+  // The file ended where a line was due, or inside its last line: as a file cut short does.
+  bool endedInside() const { return cutShort; }
 
  private:
+  bool readLine(bool endAllowed);
   void split(const char* line);
 
   FILE* file = nullptr;
   int tokens = 0;
   int pushed = 0;
   int current = 0;
+  bool lineOpen = false;  // the last line read had no line end yet
+  bool endSeen = false;
+  bool cutShort = false;
   char history[kHistory][kBufSize] = {};
   char tokenBuf[kMaxTokens][kBufSize] = {};
 };
@@ -74,7 +83,7 @@ void readSection(Load& in, const char* typeWord, std::initializer_list<const cha
     if (in.nextLine()) in.isKey(typeWord);
   }
   while (in.state == ReadOk) {
-    if (!in.nextLine()) break;
+    if (!in.nextLineOrEnd()) break;
     int index = 0;
     bool matched = false;
     for (const char* key : keys) {

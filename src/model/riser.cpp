@@ -213,7 +213,7 @@ void Riser::load(Load& in) {
                                       "color",         "autoButt", "dmxBase", "locked"};
   if (in.nextLine()) in.isKey("ObjectEntry");
   while (in.state == ReadOk) {
-    if (!in.nextLine()) break;
+    if (!in.nextLineOrEnd()) break;
     int key = 0;
     while (key < 8 && !in.isKey(kKeys[key])) ++key;
     if (key == 8) {

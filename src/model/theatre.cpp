@@ -192,7 +192,7 @@ void Theatre::load(Load& in) {
   undo = std::make_unique<Undo>(this, valueList);
   busy = 1;
   while (in.state > ReadEnd) {
-    if (!in.nextLine()) break;
+    if (!in.nextLineOrEnd()) break;
     if (in.isKey("Header"))
       loadHeader(in);
     else if (in.isKey("Theatre"))

@@ -70,6 +70,9 @@ class ReportImport {
   void riserRow(const RowData& d, ObjectEntry* found);
   void trussRow(const RowData& d, ObjectEntry* found);
   void lightRow(const RowData& d, ObjectEntry* found);
+  // Says which row is left out and why.
+  void skipRow(const RowData& d, const std::string& reason);
+  static const char* kindOf(const ObjectEntry& o);
   // The light for a row that names none: a new one of the personality's kind, unpatched.
   Light* newLight(const char* personality);
   // Sets a new light without a position where the next free place in the rig is.
@@ -240,12 +243,40 @@ void ReportImport::row() {
   ObjectEntry* found = findObject(d);
   // A row whose type does not fit the kind of the object it names is ignored.
   if (equalsNoCase(d.type, "Riser")) {
-    if (!found || found->typeLetter == 'r') riserRow(d, found);
+    if (!found || found->typeLetter == 'r')
+      riserRow(d, found);
+    else
+      skipRow(d, format("the object it names is %s, not a riser", kindOf(*found)));
   } else if (equalsNoCase(d.type, "Truss")) {
-    if (!found || found->typeLetter == 't') trussRow(d, found);
+    if (!found || found->typeLetter == 't')
+      trussRow(d, found);
+    else
+      skipRow(d, format("the object it names is %s, not a truss", kindOf(*found)));
   } else if (!found || found->isLight()) {
     lightRow(d, found);
+  } else {
+    skipRow(d, format("the object it names is %s, not a light", kindOf(*found)));
   }
+}
+
+const char* ReportImport::kindOf(const ObjectEntry& o) {
+  if (o.isLight()) return "a light";
+  switch (o.typeLetter) {
+    case 'r':
+      return "a riser";
+    case 't':
+      return "a truss";
+    case 'g':
+      return "a group";
+    default:
+      return "another kind of object";
+  }
+}
+
+void ReportImport::skipRow(const RowData& d, const std::string& reason) {
+  const std::string what =
+      d.handle >= 0 ? format("handle %d, \"%s\"", d.handle, d.type) : format("\"%s\"", d.type);
+  logWarning("Report line %d (%s) is skipped: %s", lineNumber, what.c_str(), reason.c_str());
 }
 
 void ReportImport::place(Riser& r, const RowData& d) {
@@ -377,7 +408,11 @@ void ReportImport::lightBeam(Light& light) {
 
 void ReportImport::lightRow(const RowData& d, ObjectEntry* found) {
   Light* light = found ? dynamic_cast<Light*>(found) : newLight(d.type);
-  if (!light) return;
+  if (!light) {
+    skipRow(d, d.type[0] ? format("\"%s\" is no personality in the fixture index", d.type)
+                         : std::string("it names no fixture type"));
+    return;
+  }
   if (d.handle >= 0) light->fixtureHandle = d.handle;
   if (light->personality != d.type) light->bindPersonality(d.type, false);
   IVec3 size = d.size;

@@ -390,6 +390,47 @@ TEST(Light, UnknownPersonalityIsKeptThroughAResave) {
   }
 }
 
+// A section may name a personality more than once. Whatever the order, the light that is
+// loaded is the light that is saved: the saved file loads into the same channel count and
+// personality, and saves again to the same bytes.
+TEST(Light, RepeatedPersonalityLinesLoadAsTheySave) {
+  struct Case {
+    const char* first;
+    const char* second;
+    const char* kept;
+    int channels;
+  } cases[] = {
+      {"Orbit250", "Vanished300", "Orbit250", 14},
+      {"Vanished300", "Orbit250", "Orbit250", 14},
+      {"Orbit250", "Zenith1200", "Zenith1200", 20},
+      {"Vanished300", "Gone100", "Gone100", 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+    const std::string text =
+        std::string(
+            "Header\n softwareVersion\n  7.20\nTheatre\n content\n  Content\n"
+            "   objectList\n    ObjectList\n     mhLight 0\n      ObjectEntry\n"
+            "       dmxBase\n        0\n       personality\n        ") +
+        c.first + "\n       personality\n        " + c.second + "\n";
+    LightRig first;
+    ASSERT_TRUE(test::loadTheatre(*first.theatre, text));
+    auto* loaded = dynamic_cast<Light*>(first.list().at(0));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->personality, c.kept);
+    EXPECT_EQ(loaded->channelCount, c.channels);
+    const std::string saved = test::saveTheatre(*first.theatre);
+
+    LightRig second;
+    ASSERT_TRUE(test::loadTheatre(*second.theatre, saved));
+    auto* reloaded = dynamic_cast<Light*>(second.list().at(0));
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_EQ(reloaded->personality, c.kept);
+    EXPECT_EQ(reloaded->channelCount, c.channels);
+    EXPECT_TRUE(test::sameText(saved, test::saveTheatre(*second.theatre)));
+  }
+}
+
 TEST(Light, BeamSectionsOfOldAndDamagedFiles) {
   // Files before version 5.0 carried other cone and iris scales.
   const std::string old =

@@ -498,8 +498,34 @@ TEST_F(ReportTest, BadRowsAreSkippedOrTakenWithAMessage) {
        {},
        0,
        0,
-       ""},
-      {"no type", "3,, ,,,1,2,3,0,0,,,,,,,,,4,5,6,0\n", 0, {}, {}, 0, 0, ""},
+       "Report line 4 (handle 3, \"NoSuchLamp\") is skipped: \"NoSuchLamp\" is no personality in "
+       "the fixture index"},
+      {"no type",
+       "3,, ,,,1,2,3,0,0,,,,,,,,,4,5,6,0\n",
+       0,
+       {},
+       {},
+       0,
+       0,
+       "Report line 4 (handle 3, \"\") is skipped: it names no fixture type"},
+      {"truss row naming a riser",
+       "3,Riser, ,,,1,2,3,0,0,,,,,,,,,4,5,6,0\n3,Truss, ,,,7,8,9,0,0,,,,,,,,,4,5,6,0\n",
+       1,
+       {1, 2, 3},
+       {4, 5, 6},
+       3,
+       -1,
+       "Report line 5 (handle 3, \"Truss\") is skipped: the object it names is a riser, not a "
+       "truss"},
+      {"light row naming a riser",
+       "3,Riser, ,,,1,2,3,0,0,,,,,,,,,4,5,6,0\n3,Wash, ,,,7,8,9,0,0,,,,,,,,,4,5,6,0\n",
+       1,
+       {1, 2, 3},
+       {4, 5, 6},
+       3,
+       -1,
+       "Report line 5 (handle 3, \"Wash\") is skipped: the object it names is a riser, not a "
+       "light"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -70,6 +70,10 @@ TEST(Lmvcsv, ReportImportsIntoATheatre) {
 
   Outcome imported = lmvbatch("import-report " + csv + " " + dir.file("rig.ttr"));
   ASSERT_EQ(imported.code, 0) << imported.out;
+  EXPECT_NE(imported.out.find("lmvbatch: Report line 6 (handle 201, \"Generic\") is skipped: "
+                              "\"Generic\" is no personality in the fixture index\n"),
+            std::string::npos)
+      << imported.out;
   Outcome dump = lmvbatch("dump " + dir.file("rig.ttr"));
   ASSERT_EQ(dump.code, 0) << dump.out;
   // The generic row names no personality of the library and adds nothing; the fixtures come
@@ -93,6 +97,9 @@ TEST(Lmvcsv, FailuresExitOneAndWriteNothing) {
   unknown.kor.text(2497, "Other 1.0");
   unknown.write(dir.file("unknown"));
   bundledRig().write(dir.file("good"));
+  // A show copied off the console's disk before its pool was whole.
+  bundledRig().write(dir.file("cut"));
+  std::filesystem::resize_file(dir.file("cut/MEMPOOL.SYS"), 13950);
 
   struct Case {
     std::string args;
@@ -102,6 +109,9 @@ TEST(Lmvcsv, FailuresExitOneAndWriteNothing) {
       {dir.file("none") + " " + dir.file("a.csv"), 1, "lmvcsv: Could not open file KOR.SYS\n"},
       {dir.file("bad") + " " + dir.file("a.csv"), 1,
        "lmvcsv: MEMPOOL.SYS is damaged: block 33000001 holds 32 data bytes, 226 needed\n"},
+      {dir.file("cut") + " " + dir.file("a.csv"), 1,
+       "lmvcsv: MEMPOOL.SYS is damaged: the block at offset 13932 links to offset 13972, outside "
+       "the file's 13950 bytes\n"},
       {dir.file("unknown") + " " + dir.file("a.csv"), 1, "holds no show of a known console"},
       {dir.file("good") + " " + dir.file("no/dir/a.csv"), 1,
        "lmvcsv: Could not open file " + dir.file("no/dir/a.csv") + ": " + strerror(ENOENT) + "\n"},

@@ -255,15 +255,55 @@ TEST(ShowKinds, TextsReadToTheEndOfTheirFile) {
   s.kor.b.resize(14617);
   s.kor.text(14617, "Q6 cut", false);
   s.write(dir.file("show"));
-  std::vector<uint8_t> name(20, 'N');
-  ShowFiles::writeBytes(dir.file("show/MEMPOOL.SYS"), name);
   ShowData show;
   std::string message, text;
   ASSERT_TRUE(show.loadShow(dir.file("show"), message)) << message;
-  EXPECT_EQ(show.label, std::string(20, 'N') + " Q6 cut");
-  // No patch block: the head lines only.
+  EXPECT_EQ(show.label, "Spring Gala Q6 cut");
   EXPECT_TRUE(show.reportText("/r/x.csv", text, message)) << message;
   EXPECT_EQ(text, head("/r/x.csv"));
+  // A pool that is all name has no room for its chain: damage, said at once.
+  std::vector<uint8_t> name(20, 'N');
+  ShowFiles::writeBytes(dir.file("show/MEMPOOL.SYS"), name);
+  EXPECT_FALSE(show.loadShow(dir.file("show"), message));
+  EXPECT_EQ(message,
+            "MEMPOOL.SYS is damaged: its 20 bytes end before the block chain at offset 32");
+}
+
+// MEMPOOL.SYS cut short at points over each kind of show: a cut anywhere before the chain's
+// end link is damage, said when the show is loaded; a cut after it loses nothing the report
+// reads.
+TEST(ShowMalformed, PoolCutShortIsDamageNotAShorterReport) {
+  const ShowFiles shows[] = {vantelRig(), morvelRig("Morvel 2.0"), legacyRig()};
+  for (const ShowFiles& s : shows) {
+    const std::string whole = report(s);
+    const std::vector<uint8_t> bytes = s.pool();
+    const std::vector<size_t> heads = s.offsets();
+    const size_t endLink = heads.back() + 4;  // the file may end after the end link
+    std::vector<size_t> cuts = {0, 10, 31, 32, 34, 36, bytes.size() - 1, endLink};
+    for (size_t at : heads)
+      for (size_t step : {0, 2, 4, 6, 8, 12, 30}) cuts.push_back(at + step);
+    for (size_t cut : cuts) {
+      if (cut > bytes.size()) continue;
+      SCOPED_TRACE(s.kor.b.size() > 14617 ? "legacy" : "pool kind");
+      SCOPED_TRACE(cut);
+      lmv::test::TempDir dir("cut");
+      s.write(dir.file("show"));
+      ShowFiles::writeBytes(dir.file("show/MEMPOOL.SYS"),
+                            std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(cut)));
+      ShowData show;
+      std::string message, text;
+      const bool loaded = show.loadShow(dir.file("show"), message);
+      if (cut >= endLink) {
+        EXPECT_TRUE(loaded) << message;
+        EXPECT_TRUE(show.reportText("/r/x.csv", text, message)) << message;
+        EXPECT_EQ(text, whole);
+      } else {
+        EXPECT_FALSE(loaded);
+        EXPECT_FALSE(show.loaded());
+        EXPECT_EQ(message.rfind("MEMPOOL.SYS is damaged: ", 0), 0u) << message;
+      }
+    }
+  }
 }
 
 struct Malformed {
@@ -308,13 +348,20 @@ TEST(ShowMalformed, EachGivesItsMessageAndNoReport) {
        [](const std::string& d) { fs::resize_file(d + "/MEMPOOL.SYS", 0x150000); }, "", ""},
       {"KOR.SYS without the Vantel slot tables", [](ShowFiles& s) { s.kor.b.resize(6259); },
        nullptr, "KOR.SYS is too short for a Vantel show: 6259 bytes, 6260 needed", ""},
+      // Damage to the chain is said when the show is loaded.
       {"chain looping back", [](ShowFiles& s) { s.endLink = lmv::test::kVantelBase + 32 + 1; },
-       nullptr, "", "MEMPOOL.SYS is damaged: the block chain loops back to offset 32"},
+       nullptr, "MEMPOOL.SYS is damaged: the block chain loops back to offset 32", ""},
       {"block header cut by the end of the file",
        [](ShowFiles& s) { s.endLink = uint32_t(lmv::test::kVantelBase + s.offsets().back() + 6); },
-       nullptr, "", "is cut off"},
-      {"link outside the file ends the chain", [](ShowFiles& s) { s.endLink = 0x00A00000; },
-       nullptr, "", ""},
+       nullptr, "MEMPOOL.SYS is damaged: the block at offset 14010 is cut off", ""},
+      {"link outside the file", [](ShowFiles& s) { s.endLink = 0x00A00000; }, nullptr,
+       "MEMPOOL.SYS is damaged: the block at offset 14004 links to offset 655360, outside the "
+       "file's 14012 bytes",
+       ""},
+      {"link before the pool", [](ShowFiles& s) { s.endLink = 0x00900000; }, nullptr,
+       "MEMPOOL.SYS is damaged: the block at offset 14004 links to offset -393216, outside the "
+       "file's 14012 bytes",
+       ""},
       {"dimmer count larger than its block", [](ShowFiles& s) { s.blocks[1].data.u8(27, 200); },
        nullptr, "", "MEMPOOL.SYS is damaged: block 33000001 holds 32 data bytes, 428 needed"},
       {"patch block too short for its tables",

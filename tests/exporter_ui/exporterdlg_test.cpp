@@ -123,6 +123,8 @@ TEST(ExporterDialog, FailedAndUnrecognisedLoads) {
   lmv::test::ShowFiles big = vantel();
   big.write(dir.file("big"));
   std::filesystem::resize_file(dir.file("big/MEMPOOL.SYS"), 0x150001);
+  vantel().write(dir.file("cut"));
+  std::filesystem::resize_file(dir.file("cut/MEMPOOL.SYS"), 13950);
   CExporterDlg dlg;
   MessageBoxes boxes;
   QString folder;
@@ -137,9 +139,15 @@ TEST(ExporterDialog, FailedAndUnrecognisedLoads) {
   click(dlg, "loadShowBtn");
   folder = QString::fromStdString(dir.file("big"));
   click(dlg, "loadShowBtn");
+  // A pool cut short is said when the show is loaded, not found out by an export.
+  folder = QString::fromStdString(dir.file("cut"));
+  click(dlg, "loadShowBtn");
+  EXPECT_FALSE(dlg.showData().loaded());
   EXPECT_EQ(boxes.texts,
             (QStringList{"Could not open file KOR.SYS",
-                         "MEMPOOL.SYS is too large: 1376257 bytes, at most 1376256 fit"}));
+                         "MEMPOOL.SYS is too large: 1376257 bytes, at most 1376256 fit",
+                         "MEMPOOL.SYS is damaged: the block at offset 13932 links to offset "
+                         "13968, outside the file's 13950 bytes"}));
   EXPECT_EQ(label(dlg), "Show name AND Version will be displayed here");
 
   // An unrecognised show loads silently, keeps the label, and export does nothing.
@@ -148,7 +156,7 @@ TEST(ExporterDialog, FailedAndUnrecognisedLoads) {
   EXPECT_TRUE(dlg.showData().loaded());
   EXPECT_EQ(dlg.showData().showKind, -1);
   click(dlg, "exportCsvBtn");
-  EXPECT_EQ(boxes.texts.size(), 2);
+  EXPECT_EQ(boxes.texts.size(), 3);
   EXPECT_EQ(saveAsked, 0);
   EXPECT_EQ(label(dlg), "Show name AND Version will be displayed here");
 }

@@ -101,6 +101,27 @@ TEST_F(TheatreDocumentTest, MissingFileKeepsTheOldTheatre) {
   EXPECT_EQ(host.caption, caption);
 }
 
+TEST_F(TheatreDocumentTest, WhatIsNoTheatreFileKeepsTheOldTheatre) {
+  ASSERT_TRUE(doc.load(doc.defaultTheatrePath()));
+  Theatre* before = doc.theatre();
+  const std::string caption = host.caption;
+  const std::string report = folder.path + "rig.csv";
+  {
+    FILE* f = fopen(report.c_str(), "wb");
+    fputs("Theatre,rig.csv\n\nHandle,Fixture type\n", f);
+    fclose(f);
+  }
+  ASSERT_EQ(mkdir((folder.path + "folder.ttr").c_str(), 0755), 0);
+  for (const std::string& path : {report, folder.path + "folder.ttr"}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(doc.load(path));
+    EXPECT_EQ(last, "Could not load <" + path + ">");
+    EXPECT_EQ(doc.theatre(), before);
+    EXPECT_EQ(host.loads, 1);
+    EXPECT_EQ(host.caption, caption);
+  }
+}
+
 TEST_F(TheatreDocumentTest, MalformedFileLeavesThePartlyReadTheatre) {
   const std::string bad = folder.path + "bad.ttr";
   std::string text = readText(doc.defaultTheatrePath());

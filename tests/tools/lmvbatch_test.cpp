@@ -34,7 +34,7 @@ TEST(Lmvbatch, ExitCodesAndMessages) {
   lmv::test::TempDir dir;
   std::string good = dir.file("good.ttr");
   lmv::test::writeFile(good, "Header\n softwareVersion\n  7.20\nTheatre\n name\n  \"X\"\n");
-  lmv::test::writeFile(dir.file("bad.ttr"), "Theatre\n name\n\n");
+  lmv::test::writeFile(dir.file("bad.ttr"), "Header\nTheatre\n name\n\n");
   lmv::test::writeFile(dir.file("levels.txt"), "# fine\n1 255\nnot a level\n");
 
   Outcome missing = run("dump " + dir.file("none.ttr"));
@@ -86,6 +86,69 @@ TEST(Lmvbatch, DemoTheatreResavesToSameBytesAndDumps) {
       << dump.out;
   EXPECT_NE(dump.out.find(" g handle "), std::string::npos);
   EXPECT_NE(dump.out.find("view current "), std::string::npos);
+}
+
+// What does not start as a theatre file does is refused before anything is written, so a
+// resave never puts an empty theatre over its target; a file cut short still loads, with a
+// warning.
+TEST(Lmvbatch, OnlyTheatreFilesLoadAndAFileCutShortIsNamed) {
+  lmv::test::TempDir dir;
+  lmv::test::writeFile(dir.file("empty.ttr"), "");
+  lmv::test::writeFile(dir.file("rig.csv"), "Theatre,/r/rig.csv\n\nHandle,Fixture type\n");
+  dir.sub("folder.ttr");
+  for (const std::string& in :
+       {dir.file("empty.ttr"), dir.file("rig.csv"), dir.file("folder.ttr")}) {
+    SCOPED_TRACE(in);
+    const std::string target = dir.file("target.ttr");
+    lmv::test::writeFile(target, "kept");
+    Outcome r = run("resave " + in + " " + target);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("Could not load <" + in + ">"), std::string::npos) << r.out;
+    EXPECT_EQ(lmv::test::readFile(target), "kept");
+    EXPECT_EQ(run("dump " + in).code, 1);
+  }
+  const std::string demo = lmv::test::readFile(kDemo);
+  lmv::test::writeFile(dir.file("cut.ttr"), demo.substr(0, demo.find("\n walls\n") + 8));
+  Outcome cut = run("resave " + dir.file("cut.ttr") + " " + dir.file("out.ttr"));
+  EXPECT_EQ(cut.code, 0) << cut.out;
+  EXPECT_NE(
+      cut.out.find("lmvbatch: Theatre file <" + dir.file("cut.ttr") + "> ends inside a section"),
+      std::string::npos)
+      << cut.out;
+  Outcome whole = run("resave " + kDemo + " " + dir.file("out.ttr"));
+  EXPECT_EQ(whole.out.find("ends inside"), std::string::npos) << whole.out;
+}
+
+// Standard output only: the lines the tool prints itself, without the run's warnings.
+std::string withoutWarnings(const std::string& out) {
+  std::istringstream in(out);
+  std::string kept;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("lmvbatch: ", 0) != 0) kept += line + "\n";
+  return kept;
+}
+
+// A light whose section names a known personality and then one the library lacks: what is
+// loaded is what is saved, so the first resave changes nothing the dump shows.
+TEST(Lmvbatch, TwoPersonalitiesInOneSectionLoadAsTheySave) {
+  lmv::test::TempDir dir;
+  const std::string in = dir.file("two.ttr");
+  std::filesystem::copy_file(
+      std::string(LMV_SOURCE_DIR) + "/tests/tools/data/two-personalities.ttr", in);
+  Outcome before = run("dump " + in);
+  ASSERT_EQ(before.code, 0) << before.out;
+  EXPECT_NE(before.out.find("object 0 h handle -1 dmx 0 14 "), std::string::npos) << before.out;
+  EXPECT_NE(before.out.find("Personality \"Vanished300\" is not in the fixture index; the light "
+                            "keeps \"Orbit250\""),
+            std::string::npos)
+      << before.out;
+  ASSERT_EQ(run("resave " + in + " " + dir.file("a.ttr")).code, 0);
+  ASSERT_EQ(run("resave " + dir.file("a.ttr") + " " + dir.file("b.ttr")).code, 0);
+  Outcome after = run("dump " + dir.file("a.ttr"));
+  ASSERT_EQ(after.code, 0) << after.out;
+  EXPECT_TRUE(lmv::test::sameText(withoutWarnings(before.out), withoutWarnings(after.out)));
+  EXPECT_TRUE(lmv::test::sameText(lmv::test::readFile(dir.file("a.ttr")),
+                                  lmv::test::readFile(dir.file("b.ttr"))));
 }
 
 TEST(Lmvbatch, RenderWritesPngForBothModes) {

@@ -2,6 +2,7 @@
 
 #include "base/runlog.h"
 #include "base/text.h"
+#include "model/document.h"
 #include "model/load.h"
 #include "model/theatre.h"
 #include "platform/paths.h"
@@ -50,13 +51,12 @@ bool TheatreDocument::load(const std::string& path) {
   {
     Load in;
     std::string opened = path;  // open may append ".ttr"
-    if (in.open(opened)) {
+    if (openTheatreFile(in, opened)) {
       release();  // one theatre at a time: the old one goes before the new one is built
       current = std::make_unique<Theatre>(paneCanvases, autoCenterObject, places.fixtureFolder,
                                           places.extensionFolder);
-      current->load(in);
+      ok = readTheatreFile(in, *current, opened);
       host.theatreBuilt(*current, true);
-      ok = in.state == ReadEnd;
     }
   }
   if (ok) {

@@ -54,8 +54,9 @@ class TheatreDocument {
 
   // A new, empty theatre (the old one goes first).
   void buildEmpty();
-  // Loads a theatre file (path or path + ".ttr"). A file that cannot be opened leaves the
-  // old theatre; one that is malformed leaves the partly read one. Logs "New theatre loaded"
+  // Loads a theatre file (path or path + ".ttr"). A file that cannot be opened, a folder or
+  // a file that is no theatre file leaves the old theatre; one that is malformed leaves the
+  // partly read one. Logs "New theatre loaded"
   // or "Could not load <path>".
   bool load(const std::string& path);
   // Saves to path (".ttr" appended unless it ends so). An automatic save keeps the
