@@ -117,15 +117,8 @@ int importGdtfCommand(const ExchangeOptions& o) {
 // standard error, what was made on standard output.
 int importMvrCommand(const ExchangeOptions& o) {
   TheatreSetup setup = setupFor(o);
-  std::unique_ptr<Theatre> theatre;
-  if (!o.base.empty()) {
-    if (!loadTheatreFile(o.base, setup, theatre)) {
-      fprintf(stderr, "Could not load <%s>\n", o.base.c_str());
-      return 1;
-    }
-  } else {
-    theatre = std::make_unique<Theatre>(nullptr, 0, setup.fixtureFolder, setup.extensionsFolder);
-  }
+  std::unique_ptr<Theatre> theatre = baseOrNewTheatre(o.base, setup);
+  if (!theatre) return 1;
   MvrImportResult r = importMvr(*theatre, {o.files[0], setup.fixtureFolder, setup.extensionsFolder,
                                            o.unit, !o.base.empty(), false});
   if (!r.ok) {
@@ -155,6 +148,18 @@ int exportMvrCommand(const ExchangeOptions& o) {
 }
 
 }  // namespace
+
+std::unique_ptr<Theatre> baseOrNewTheatre(const std::string& base, const TheatreSetup& setup) {
+  std::unique_ptr<Theatre> theatre;
+  if (base.empty())
+    return std::make_unique<Theatre>(setup.paneCanvases, setup.autoCenterObject,
+                                     setup.fixtureFolder, setup.extensionsFolder);
+  if (!loadTheatreFile(base, setup, theatre)) {
+    fprintf(stderr, "Could not load <%s>\n", base.c_str());
+    return nullptr;
+  }
+  return theatre;
+}
 
 bool isExchangeCommand(const char* command) {
   return command && (strcmp(command, "import-gdtf") == 0 || strcmp(command, "import-mvr") == 0 ||

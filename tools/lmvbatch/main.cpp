@@ -139,16 +139,8 @@ int exportReportCommand(Theatre& theatre, const Options& o) {
 // import-report: the report read into the --base theatre, or into a new one as the main
 // program builds it without a file, then saved.
 int importReportCommand(const Options& o, const TheatreSetup& setup) {
-  std::unique_ptr<Theatre> theatre;
-  if (!o.base.empty()) {
-    if (!loadTheatreFile(o.base, setup, theatre)) {
-      fprintf(stderr, "Could not load <%s>\n", o.base.c_str());
-      return 1;
-    }
-  } else {
-    theatre = std::make_unique<Theatre>(setup.paneCanvases, setup.autoCenterObject,
-                                        setup.fixtureFolder, setup.extensionsFolder);
-  }
+  std::unique_ptr<Theatre> theatre = baseOrNewTheatre(o.base, setup);
+  if (!theatre) return 1;
   if (!importReport(*theatre, o.files[0])) return 1;
   // A failed save has said why through the log.
   return theatre->save(o.files[1]) ? 0 : 1;
