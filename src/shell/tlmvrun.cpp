@@ -146,7 +146,8 @@ TlmvRun::~TlmvRun() {
   qApp->removeEventFilter(this);
   // The children outlive this object's own members: a line edit losing the focus while the
   // base class deletes it would call back into a window that is already half gone.
-  for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
+  for (QObject* child : findChildren<QObject*>())
+    QObject::disconnect(child, nullptr, this, nullptr);
   bus.reset();
   if (cursorOverridden) QApplication::restoreOverrideCursor();
   FormDestroy();
