@@ -15,17 +15,17 @@ programs=(lmv_platform_tests tests/platform_qt/lmv_platform_qt_tests lmv_core_te
 targets=()
 for p in "${programs[@]}"; do targets+=("$(basename "$p")"); done
 cmake --build "$dir" --target "${targets[@]}"
-# The shared-block tests fork a writer that starts a thread of its own; the child only writes
-# and exits, so the sanitizer's caution about threads after fork does not apply to it.
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0"
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 export QT_QPA_PLATFORM=offscreen
 failed=0
 for p in "${programs[@]}"; do
   [ -x "$dir/$p" ] || continue  # the olad client is left out where libola is missing
   echo "== $p"
-  # Pushing megabytes through a pty is a matter of speed, which the sanitizer takes away.
+  # Left out: pushing megabytes through a pty is a matter of speed, which the sanitizer takes
+  # away; the shrinking-mutex test starts a thread in a forked child, which the sanitizer
+  # cannot follow (the address sanitizer run covers it).
   (cd "$(dirname "$dir/$p")" &&
-    "./$(basename "$p")" --gtest_brief=1 --gtest_filter=-SerialLinkPty.MegabytesOfRandomBytes) ||
+    "./$(basename "$p")" --gtest_brief=1 --gtest_filter=-SerialLinkPty.MegabytesOfRandomBytes:SharedBlockTest.AMutexObjectShrinkingAtAnyMomentNeverKillsTheReader) ||
     failed=1
 done
 exit $failed
