@@ -54,7 +54,7 @@
 #include "platform/clock.h"
 #include "platform/panethreads.h"
 #include "platform/qt/qimagecanvas.h"
-#include "platform/recordingcanvas.h"
+#include "testing/recordingcanvas.h"
 
 // Every allocation of the process is counted, so that a case can report how many happen in
 // the frame phases it measures (0 is the goal once a frame has been drawn).

@@ -18,6 +18,7 @@
 #include "platform/settings.h"
 #include "platform/sharedblock.h"
 #include "privateolad.h"
+#include "testing/memorysharedblock.h"
 
 using namespace lmv;
 using namespace std::chrono_literals;

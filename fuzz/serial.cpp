@@ -19,6 +19,7 @@
 #include "model/theatre.h"
 #include "platform/clock.h"
 #include "platform/serialport.h"
+#include "testing/fakeserialport.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "handletheatre.h"
 #include "model/theatre.h"
 #include "platform/sharedblock.h"
+#include "testing/memorysharedblock.h"
 
 namespace {
 

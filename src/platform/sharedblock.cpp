@@ -306,14 +306,6 @@ SharedBlockWriter::~SharedBlockWriter() {
   if (data) munmap(data, size);
 }
 
-bool MemorySharedBlock::read(int64_t offset, std::span<uint8_t> out) {
-  if (offset < 0 || offset > int64_t(bytes.size()) ||
-      int64_t(out.size()) > int64_t(bytes.size()) - offset)
-    return false;
-  std::copy_n(bytes.begin() + offset, out.size(), out.begin());
-  return true;
-}
-
 void unlinkSharedBlock(const SharedBlockNames& names) {
   shm_unlink(names.block.c_str());
   shm_unlink(names.mutex.c_str());

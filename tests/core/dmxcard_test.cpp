@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "dmxutil.h"
+#include "testing/simulatedcard.h"
 #include "testutil.h"
 
 using namespace lmv;

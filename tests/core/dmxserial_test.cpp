@@ -10,6 +10,7 @@
 #include "model/group.h"
 #include "model/objectlist.h"
 #include "model/riser.h"
+#include "testing/fakeserialport.h"
 #include "testutil.h"
 
 using namespace lmv;

@@ -17,6 +17,9 @@
 #include "platform/serialport.h"
 #include "platform/settings.h"
 #include "platform/sharedblock.h"
+#include "testing/fakeserialport.h"
+#include "testing/memorysharedblock.h"
+#include "testing/simulatedcard.h"
 
 namespace lmv::test {
 

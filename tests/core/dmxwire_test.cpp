@@ -98,7 +98,9 @@ TEST(SerialBody, SelectionCountMustFit) {
   for (const Case& c : cases) {
     int n = -1;
     EXPECT_EQ(selectionCount(c.body, n) == BodyResult::ok, c.ok) << c.body.size();
-    if (c.ok) EXPECT_EQ(n, c.count);
+    if (c.ok) {
+      EXPECT_EQ(n, c.count);
+    }
   }
   EXPECT_EQ(selectionHandle(bytes({0, 2, 0, 7, 1, 0}), 1), 256);
 }
@@ -135,7 +137,9 @@ TEST(SerialEncode, RunLengthFramesRoundTrip) {
           c % changeEvery == 0 ? uint8_t(previous[size_t(c)] + 1) : previous[size_t(c)];
     }
     const auto frames = encodeRunLengthFrames(levels, previous);
-    if (round == 0) EXPECT_GT(frames.size(), 1u);
+    if (round == 0) {
+      EXPECT_GT(frames.size(), 1u);
+    }
     DmxBuffer dmx(4096);
     dmx.write(0, previous);
     for (const auto& f : frames) {
@@ -190,9 +194,12 @@ TEST(SharedBlockHeader, CountsClampToTheMappedBlock) {
     EXPECT_EQ(h.usableHandles, c.handles);
     EXPECT_EQ(h.universeOffset, c.offset);
     EXPECT_EQ(h.clamped, c.clamped);
-    if (h.usableUniverses > 0)
+    if (h.usableUniverses > 0) {
       EXPECT_LE(h.universeOffset + int64_t(h.usableUniverses) * 512, int64_t(c.bytes.size()));
-    if (h.valid) EXPECT_LE(8 + 4 * int64_t(h.usableHandles), int64_t(c.bytes.size()));
+    }
+    if (h.valid) {
+      EXPECT_LE(8 + 4 * int64_t(h.usableHandles), int64_t(c.bytes.size()));
+    }
   }
 }
 

@@ -9,7 +9,7 @@
 #include "model/theatre.h"
 #include "model/viewlist.h"
 #include "platform/clock.h"
-#include "platform/recordingcanvas.h"
+#include "testing/recordingcanvas.h"
 #include "testutil.h"
 
 using namespace lmv;

@@ -10,7 +10,7 @@
 #include "model/viewentry.h"
 #include "model/viewlist.h"
 #include "objectutil.h"
-#include "platform/recordingcanvas.h"
+#include "testing/recordingcanvas.h"
 
 using namespace lmv;
 

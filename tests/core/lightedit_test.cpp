@@ -14,6 +14,7 @@
 #include "model/value.h"
 #include "platform/serialport.h"
 #include "platform/settings.h"
+#include "testing/fakeserialport.h"
 
 namespace lmv {
 namespace {

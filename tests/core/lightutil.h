@@ -16,7 +16,7 @@
 #include "model/globals.h"
 #include "model/viewlist.h"
 #include "objectutil.h"
-#include "platform/recordingcanvas.h"
+#include "testing/recordingcanvas.h"
 
 namespace lmv::test {
 

@@ -7,6 +7,7 @@
 
 #include "dmxutil.h"
 #include "platform/settings.h"
+#include "testing/memorysharedblock.h"
 #include "testutil.h"
 
 namespace lmv {

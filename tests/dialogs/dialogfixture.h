@@ -26,8 +26,8 @@
 #include "model/undo.h"
 #include "model/value.h"
 #include "model/walls.h"
-#include "platform/recordingcanvas.h"
 #include "platform/settings.h"
+#include "testing/recordingcanvas.h"
 
 namespace lmv::test {
 

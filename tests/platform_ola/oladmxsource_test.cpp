@@ -30,6 +30,7 @@
 #include "platform/settings.h"
 #include "platform/sharedblock.h"
 #include "privateolad.h"
+#include "testing/memorysharedblock.h"
 
 namespace lmv {
 namespace {

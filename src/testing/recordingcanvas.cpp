@@ -1,4 +1,4 @@
-#include "platform/recordingcanvas.h"
+#include "testing/recordingcanvas.h"
 
 #include <cstdio>
 #include <ostream>
