@@ -70,17 +70,18 @@ bool Load::nextLine() {
     --pushed;
     current = pushed;
   } else {
-    memmove(history[1], history[0], sizeof history[0] * (kHistory - 1));
-    history[0][0] = '\0';
+    newest = (newest + kHistory - 1) % kHistory;
+    char* fresh = line(0);
+    fresh[0] = '\0';
     current = 0;
     // A last line without "\n" is still a line; the end comes with the next read.
-    if (!file || !fgets(history[0], kReadLimit, file)) {
-      history[0][0] = '\0';
+    if (!file || !fgets(fresh, kReadLimit, file)) {
+      fresh[0] = '\0';
       if (state != ReadError) state = ReadEnd;
     }
   }
   if (state > ReadEnd) {
-    split(history[current]);
+    split(line(current));
     state = ReadOk;
   }
   return state > ReadEnd;

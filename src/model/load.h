@@ -47,15 +47,20 @@ class Load {
   int tokenCount() const { return tokens; }
   const char* token(int i) const { return i >= 0 && i < tokens ? tokenBuf[i] : ""; }
   // The physical line in use (after push-back, the line given back).
-  const char* currentLine() const { return history[current]; }
+  const char* currentLine() const { return line(current); }
 
  private:
   void split(const char* line);
+  // The line `back` reads before the newest (0: the newest).
+  char* line(int back) { return history[(newest + back) % kHistory]; }
+  const char* line(int back) const { return history[(newest + back) % kHistory]; }
 
   FILE* file = nullptr;
   int tokens = 0;
   int pushed = 0;
   int current = 0;
+  // A ring: a new line takes the slot of the oldest, nothing is moved.
+  int newest = 0;
   char history[kHistory][kBufSize] = {};
   char tokenBuf[kMaxTokens][kBufSize] = {};
 };
