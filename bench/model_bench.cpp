@@ -41,12 +41,13 @@ void nest(Theatre& t, int levels, bool lights) {
   }
 }
 
-// Every object's world position and orientation, as a dump asks for them.
+// Every object's world position and orientation, as a dump or a frame asks for them.
 void BM_WorldPlacementNested(benchmark::State& state) {
   Theatre t;
   nest(t, int(state.range(0)), false);
   ObjectList& list = objects(t);
   for (auto _ : state) {
+    const ObjectList::PlacementFrame frame(list);
     double sum = 0;
     for (int i = 0; i < list.count(); ++i) {
       const ObjectEntry* o = list.at(i);
@@ -56,7 +57,7 @@ void BM_WorldPlacementNested(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * list.count());
 }
-BENCHMARK(BM_WorldPlacementNested)->Arg(50)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldPlacementNested)->Arg(50)->Arg(400)->Arg(3200)->Unit(benchmark::kMillisecond);
 
 // A report of heads at every level of the nesting.
 void BM_ExportNestedLights(benchmark::State& state) {
@@ -68,7 +69,7 @@ void BM_ExportNestedLights(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(exportReport(t, path));
   std::filesystem::remove(path);
 }
-BENCHMARK(BM_ExportNestedLights)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportNestedLights)->Arg(200)->Arg(3200)->Unit(benchmark::kMillisecond);
 
 // Destroying a theatre of many groups side by side, each with one riser.
 void BM_TeardownFlatGroups(benchmark::State& state) {

@@ -26,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   : lmv::parseGdtfDescription(
                         std::string(reinterpret_cast<const char*>(data), size), fixture, error);
   if (!read) return 0;
+  lmvfuzz::restoreFolder(personalities);
+  lmvfuzz::restoreFolder(extensions);
   lmv::GoboList gobos;
   gobos.loadGobos(extensions);
   lmv::ColorTable colours;

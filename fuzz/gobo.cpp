@@ -1,14 +1,16 @@
-// The gobo library "default.glb".
+// The gobo library "default.glb", read from memory.
 #include <cstdint>
-#include <string>
+#include <cstdio>
 
 #include "fixtures/gobolist.h"
 #include "fuzzutil.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string folder = lmvfuzz::folder("gobo");
-  lmvfuzz::writeBytes(folder + "default.glb", data, size);
+  static const bool quiet = (lmvfuzz::scratch(), true);
+  (void)quiet;
+  FILE* f = lmvfuzz::openBytes(data, size);
+  if (!f) return 0;
   lmv::GoboList gobos;
-  gobos.loadGobos(folder);
+  gobos.readGobos(f);
   return 0;
 }

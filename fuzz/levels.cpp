@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dmx/levels.h"
+#include "fuzzutil.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lmv::LevelsResult r = lmv::parseLevels(std::string(reinterpret_cast<const char*>(data), size));

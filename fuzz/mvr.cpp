@@ -26,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lmv::parseMvrScene(std::string(reinterpret_cast<const char*>(data), size), scene, error);
     return 0;
   }
+  lmvfuzz::restoreFolder(personalities);
+  lmvfuzz::restoreFolder(extensions);
   const std::string path = lmvfuzz::scratch() + "rig.mvr";
   lmvfuzz::writeBytes(path, data, size);
   lmv::Theatre theatre(nullptr, 0, personalities, extensions);

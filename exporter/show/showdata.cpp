@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "base/text.h"
 #include "platform/files.h"
@@ -205,8 +206,9 @@ class LegacyRows {
   static constexpr uint32_t kPatch = 0x06000000;
   static constexpr uint32_t kFixture = 0x1A000000;
 
-  LegacyRows(const ShowData& show, Fault& fault, std::string& out)
-      : console(show.consoleData, fault),
+  LegacyRows(const ShowData& show, Fault& f, std::string& out)
+      : fault(f),
+        console(show.consoleData, fault),
         pool(show.poolData, kPoolBase, fault),
         patch(pool.findBlock(kPatch)),
         rows(out) {}
@@ -214,7 +216,9 @@ class LegacyRows {
   void write() {
     if (pool.blockLength(kPatch) != 19464) return;
     bool any = false;
-    for (int k = 0; k < 900; ++k) {
+    // A fault makes the whole report fail, so the rest is not worked out: with a patch cut
+    // short every channel lookup below would read outside it thousands of times.
+    for (int k = 0; k < 900 && !fault.any(); ++k) {
       uint32_t a = console.word16(kLegacyDimmers + 2 * k);
       if (a == 0 || console.word16(kLegacyFixtures + 2 * k) != 0) continue;
       int index = channel(a & 0x7FFF, false);
@@ -225,7 +229,7 @@ class LegacyRows {
     }
     if (any) layout.newRow();
 
-    for (int s = 1; s <= 900; ++s) {
+    for (int s = 1; s <= 900 && !fault.any(); ++s) {
       if (console.word16(kLegacyFixtures + 2 * (s - 1)) == 0) continue;
       std::optional<Block> fixture = pool.findBlock(kFixture + s);
       if (!fixture) continue;
@@ -235,7 +239,7 @@ class LegacyRows {
       int low = 10000, high = 0, dimmer = 0;
       int n = int(fixture->u8(5));
       if (!fixture->has(6, size_t(2 * n))) fixture->bytes(6, size_t(2 * n));  // records the fault
-      for (int i = 0; i < n; ++i) {
+      for (int i = 0; i < n && !fault.any(); ++i) {
         uint32_t w = fixture->u16(6 + 2 * i);
         if (w & 0x8000) {
           dimmer = std::max(dimmer, channel(w & 0x7FFF, false));
@@ -260,9 +264,13 @@ class LegacyRows {
 
  private:
   // legacyChannel: the first channel (from 1) whose number matches, among dimmer channels or
-  // among fixture channels; 0 when none does.
+  // among fixture channels; 0 when none does. Looked up in an index of the patch made once,
+  // as every fixture channel asks; past the part of the patch its block holds, read on as a
+  // scan would, which records the fault.
   int channel(uint32_t number, bool fixtureMode) const {
-    for (int c = 0; c < 3072; ++c) {
+    if (firstChannel.empty()) indexPatch();
+    if (int c = firstChannel[size_t(fixtureMode) * 65536 + (number & 0xFFFF)]) return c;
+    for (int c = readable; c < 3072 && !fault.any(); ++c) {
       uint32_t flags = patch->u16(6144 + 2 * c);
       if (flags & 0x0001) continue;
       if (bool(flags & 0x2000) != fixtureMode) continue;
@@ -271,6 +279,19 @@ class LegacyRows {
     return 0;
   }
 
+  void indexPatch() const {
+    firstChannel.assign(2 * 65536, 0);
+    while (readable < 3072 && patch->has(6144 + 2 * size_t(readable), 2)) ++readable;
+    for (int c = readable - 1; c >= 0; --c) {
+      uint32_t flags = patch->u16(6144 + 2 * c);
+      if (flags & 0x0001) continue;
+      firstChannel[(flags & 0x2000 ? 65536 : 0) + patch->u16(2 * c)] = uint16_t(c + 1);
+    }
+  }
+
+  mutable std::vector<uint16_t> firstChannel;  // by mode and number; 0: not in the patch
+  mutable int readable = 0;                    // channels whose flags the patch block holds
+  Fault& fault;
   ConsoleFile console;
   Pool pool;
   std::optional<Block> patch;

@@ -56,6 +56,8 @@ uint32_t ConsoleFile::word16(size_t at) const {
 }
 
 void Block::outside(size_t at, size_t n) const {
+  // Only the first fault is told: a damaged block may be read outside thousands of times.
+  if (fault.any()) return;
   fault.set(format("MEMPOOL.SYS is damaged: block %08X holds %zu data bytes, %zu needed", type,
                    data.size(), at + n));
 }

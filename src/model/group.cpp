@@ -67,6 +67,7 @@ void Group::setPatch(int base) {
 }
 
 void Group::linkMember(ObjectEntry* object) {
+  list.groupsChanged();
   memberList.push_back(object);
   object->parentGroup = this;
 }
@@ -76,6 +77,7 @@ void Group::unlinkMember(ObjectEntry* object) {
   auto it = std::find(memberList.rbegin(), memberList.rend(), object);
   if (it == memberList.rend()) return;
   memberList.erase(std::next(it).base());
+  list.groupsChanged();
   if (object->parentGroup == this) object->parentGroup = nullptr;
   if (principal == object) principal = nullptr;
   if (hitMember == object) hitMember = nullptr;
@@ -124,6 +126,7 @@ void Group::removeMember(ObjectEntry* object) {
 void Group::leave(ObjectEntry* object, bool record) {
   if (std::find(memberList.rbegin(), memberList.rend(), object) == memberList.rend()) {
     if (object->parentGroup == this) object->parentGroup = nullptr;
+    list.groupsChanged();
     return;
   }
   if (record) {

@@ -82,22 +82,23 @@ bool Load::readLine(bool endAllowed) {
     --pushed;
     current = pushed;
   } else {
-    memmove(history[1], history[0], sizeof history[0] * (kHistory - 1));
-    history[0][0] = '\0';
+    newest = (newest + kHistory - 1) % kHistory;
+    char* fresh = line(0);
+    fresh[0] = '\0';
     current = 0;
     // A last line without "\n" is still a line; the end comes with the next read.
-    if (!file || !fgets(history[0], kReadLimit, file)) {
-      history[0][0] = '\0';
+    if (!file || !fgets(fresh, kReadLimit, file)) {
+      fresh[0] = '\0';
       if (!endSeen && state != ReadError) cutShort = lineOpen || !endAllowed;
       endSeen = true;
       if (state != ReadError) state = ReadEnd;
     } else {
-      const size_t n = strlen(history[0]);
-      lineOpen = n > 0 && history[0][n - 1] != '\n';
+      const size_t n = strlen(fresh);
+      lineOpen = n > 0 && fresh[n - 1] != '\n';
     }
   }
   if (state > ReadEnd) {
-    split(history[current]);
+    split(line(current));
     state = ReadOk;
   }
   return state > ReadEnd;

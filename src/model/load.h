@@ -50,13 +50,16 @@ class Load {
   int tokenCount() const { return tokens; }
   const char* token(int i) const { return i >= 0 && i < tokens ? tokenBuf[i] : ""; }
   // The physical line in use (after push-back, the line given back).
-  const char* currentLine() const { return history[current]; }
+  const char* currentLine() const { return line(current); }
   // The file ended where a line was due, or inside its last line: as a file cut short does.
   bool endedInside() const { return cutShort; }
 
  private:
   bool readLine(bool endAllowed);
   void split(const char* line);
+  // The line `back` reads before the newest (0: the newest).
+  char* line(int back) { return history[(newest + back) % kHistory]; }
+  const char* line(int back) const { return history[(newest + back) % kHistory]; }
 
   FILE* file = nullptr;
   int tokens = 0;
@@ -65,6 +68,8 @@ class Load {
   bool lineOpen = false;  // the last line read had no line end yet
   bool endSeen = false;
   bool cutShort = false;
+  // A ring: a new line takes the slot of the oldest, nothing is moved.
+  int newest = 0;
   char history[kHistory][kBufSize] = {};
   char tokenBuf[kMaxTokens][kBufSize] = {};
 };

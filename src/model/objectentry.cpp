@@ -107,13 +107,21 @@ void ObjectEntry::readDmxBase(Load& in) {
 
 // The world placement walks the group chain once, from the outermost group down, carrying
 // position and orientation together: linear in the depth, where asking each parent for both
-// again would grow with its square at every level. The operations and their order are those
-// of one level at a time, so the results are the same to the last bit.
+// again would grow with its square at every level. In a placement frame the walk starts
+// from the nearest placement kept and keeps every one it works out, so a whole list costs a
+// step per object. The operations and their order are those of one level at a time, so the
+// results are the same to the last bit either way.
 void ObjectEntry::worldPlacement(Vec3* position, Vec3* orientation) const {
+  const uint64_t key = list.currentPlacementKey();
   const ObjectEntry* chain[64];
   std::vector<const ObjectEntry*> deep;
   size_t depth = 0;
+  const ObjectEntry* kept = nullptr;
   for (const ObjectEntry* o = this; o; o = o->parentGroup) {
+    if (key != 0 && o->placedKey == key) {
+      kept = o;
+      break;
+    }
     if (depth < 64)
       chain[depth] = o;
     else
@@ -121,13 +129,31 @@ void ObjectEntry::worldPlacement(Vec3* position, Vec3* orientation) const {
     ++depth;
   }
   auto at = [&](size_t i) { return i < 64 ? chain[i] : deep[i - 64]; };
-  const ObjectEntry* root = at(depth - 1);
-  Vec3 p = read(*root->posn);
-  Vec3 a = read(*root->orient);
-  for (size_t i = depth - 1; i-- > 0;) {
-    const ObjectEntry* o = at(i);
-    if (position) p = p + frameTurn(a).apply(read(*o->posn));
+  Vec3 p, a;
+  size_t level = depth;
+  if (kept) {
+    p = kept->placedPosition;
+    a = kept->placedOrientation;
+  } else {
+    const ObjectEntry* root = at(--level);
+    p = read(*root->posn);
+    a = read(*root->orient);
+    if (key != 0) {
+      root->placedKey = key;
+      root->placedPosition = p;
+      root->placedOrientation = a;
+    }
+  }
+  const bool both = position || key != 0;
+  while (level-- > 0) {
+    const ObjectEntry* o = at(level);
+    if (both) p = p + frameTurn(a).apply(read(*o->posn));
     a = composeOrientation(read(*o->orient), a);
+    if (key != 0) {
+      o->placedKey = key;
+      o->placedPosition = p;
+      o->placedOrientation = a;
+    }
   }
   if (position) *position = p;
   if (orientation) *orientation = a;

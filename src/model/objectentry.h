@@ -60,6 +60,10 @@ class ObjectEntry : public AllocCounter {
   std::unique_ptr<Coordinates> orient;  // degrees, rotation order (x, z, y)
   Vec3 cachedWorldPosition;             // kept across group changes (refresh / reapply)
   Vec3 cachedWorldOrientation;
+  // World placement kept for the list's placement frame whose key it carries.
+  mutable uint64_t placedKey = 0;
+  mutable Vec3 placedPosition;
+  mutable Vec3 placedOrientation;
   char typeLetter = 'o';
   int listIndex = -1;  // assigned when the list is saved; file references use it
   int dmxBase = -1;    // -1 not patched, -2 patched without an address

@@ -276,7 +276,21 @@ void ObjectList::setMarks(std::span<const int32_t> handles) {
     if (marksBefore[i] != char(list[i]->marked)) changed = 1;
 }
 
+uint64_t ObjectList::currentPlacementKey() const {
+  if (placementFrames == 0) return 0;
+  // Keys are never given twice in a run, so a placement kept in an earlier frame, or by
+  // another list, never passes for a current one.
+  static uint64_t lastKey = 0;
+  const uint64_t generation = values().generation;
+  if (placementKey == 0 || placementValues != generation) {
+    placementKey = ++lastKey;
+    placementValues = generation;
+  }
+  return placementKey;
+}
+
 void ObjectList::buildPhase() {
+  PlacementFrame frame(*this);
   for (auto& o : list)
     if (o->isLight()) o->project();
   for (auto& o : list)
@@ -284,6 +298,7 @@ void ObjectList::buildPhase() {
 }
 
 void ObjectList::projectPhase() {
+  PlacementFrame frame(*this);
   for (auto& o : list)
     if (o->isLight()) o->projectToPlane();
   for (auto& o : list)
@@ -291,6 +306,7 @@ void ObjectList::projectPhase() {
 }
 
 void ObjectList::drawPhase() {
+  PlacementFrame frame(*this);
   for (auto& o : list)
     if (!o->parentGroup && o.get() != selectedObject) o->drawOutline();
   if (selectedObject) selectedObject->drawOutline();

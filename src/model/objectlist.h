@@ -123,6 +123,27 @@ class ObjectList : public AllocCounter {
   void toggleSelectedInCurrentGroup();
   void removeSelectedFromCurrentGroup();
 
+  // While a PlacementFrame lives, each object's world placement is worked out once, from its
+  // group's, and kept: asking every object of a list then takes one step per object however
+  // deep the groups nest. An edit or update of any value, or a change of group links, makes
+  // the kept placements stale. Frames nest.
+  class PlacementFrame {
+   public:
+    explicit PlacementFrame(const ObjectList& objects) : list(objects) { ++list.placementFrames; }
+    ~PlacementFrame() {
+      if (--list.placementFrames == 0) list.placementKey = 0;
+    }
+    PlacementFrame(const PlacementFrame&) = delete;
+    PlacementFrame& operator=(const PlacementFrame&) = delete;
+
+   private:
+    const ObjectList& list;
+  };
+  // What placements kept in objects must carry to be current; 0 outside a frame.
+  uint64_t currentPlacementKey() const;
+  // Group links changed: placements kept before are stale.
+  void groupsChanged() { placementKey = 0; }
+
   // Frame phases: lights first, then every other object.
   void buildPhase();
   void projectPhase();
@@ -164,6 +185,9 @@ class ObjectList : public AllocCounter {
   std::vector<int32_t> markHandles;  // setMarks' sorted handles and the marks before, kept
   std::vector<char> marksBefore;     // between frames so that a steady selection allocates nothing
   bool loading = false;
+  mutable int placementFrames = 0;
+  mutable uint64_t placementKey = 0;  // 0: none given since the last change
+  mutable uint64_t placementValues = 0;
 };
 
 }  // namespace lmv

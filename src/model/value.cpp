@@ -370,6 +370,7 @@ void Value::beginEdit() {
 void Value::endEdit() {
   if (--editDepth < 0) editDepth = 0;
   if (editDepth != 0 || !list) return;
+  ++list->generation;
   if (dmxEnabled != listedEnabled) list->dmxSwitchChanged();
   if (list->observer) list->observer->valueEdited(*this);
 }
@@ -709,6 +710,7 @@ void ValueList::removeValue(Value* v) {
 bool ValueList::update() {
   if (values.empty()) return false;
   now = double((clock ? *clock : currentClock()).nowMs()) * 0.001;
+  ++generation;
   if (orderStale) {
     updateOrder.clear();
     for (Value* v : values) {

@@ -248,6 +248,9 @@ class ValueList : public AllocCounter {
 
   ValueObserver* observer = nullptr;
   int loadingDmxBase = 0;
+  // Moves on with every edit and every update: what was worked out of the values before
+  // (kept world placements) is stale once it differs.
+  uint64_t generation = 0;
   // Set by the document reader: values of files below version 5000 use the old syntax.
   int fileVersion = 7020;
   const std::vector<DMXEntry>* dmxList = nullptr;

@@ -158,6 +158,7 @@ void writeLightRow(FILE* f, const Light& light, const Vec3 (&points)[4]) {
 
 void writeReport(FILE* f, Theatre& theatre, const std::string& shownPath) {
   ObjectList& list = *theatre.content->objectList;
+  const ObjectList::PlacementFrame frame(list);
   fprintf(f, "Theatre,%s\n\n", shownPath.c_str());
   Vec3 points[4];
   referencePoints(list, points);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <vector>
 
 #include "geometry/transformation.h"
 #include "objectutil.h"
@@ -187,6 +189,95 @@ TEST_F(GroupTest, DestroyingObjectsLeavesNoDanglingLinks) {
   list.removeObject(group);
   EXPECT_EQ(riser->parentGroup, nullptr);
   EXPECT_TRUE(nearVec({100, 150, 300}, riser->worldPosition()));
+}
+
+// 3 200 groups, each inside the one before, each set 100 along x and 10 up in its parent's frame
+// and turned half round about y, and each holding a riser 5 along its z: the turns flip every
+// other frame, so the groups zigzag upwards and the risers alternate sides.
+class DeepGroupTest : public ::testing::Test {
+ protected:
+  static constexpr int kLevels = 3200;
+  DeepGroupTest() : list(objects(theatre)) {
+    for (int i = 0; i < kLevels; ++i) {
+      Group* g = list.newGroup();
+      g->posn->set(i ? 100 : 0, i ? 10 : 0, 0, true);
+      g->orient->set(0, 180, 0, true);
+      if (i) groups.back()->linkMember(g);
+      Riser* r = list.newRiser();
+      r->posn->set(0, 0, 5);
+      r->orient->set(0, 0, 0);
+      g->linkMember(r);
+      groups.push_back(g);
+      risers.push_back(r);
+    }
+  }
+  // Group k's frame is turned half round when k is even (k + 1 half turns).
+  static Placement expectedGroup(int k) {
+    return {{k % 2 ? -100.0 : 0.0, 10.0 * k, 0}, {0, k % 2 ? 0.0 : 180.0, 0}};
+  }
+  static Placement expectedRiser(int k) {
+    Placement p = expectedGroup(k);
+    p.position.z = k % 2 ? 5 : -5;
+    return p;
+  }
+  Theatre theatre;
+  ObjectList& list;
+  std::vector<Group*> groups;
+  std::vector<Riser*> risers;
+};
+
+TEST_F(DeepGroupTest, EveryLevelIsPlacedInItsParentsFrame) {
+  std::vector<Placement> framed;
+  {
+    const ObjectList::PlacementFrame frame(list);
+    for (int k = 0; k < kLevels; ++k) {
+      SCOPED_TRACE(k);
+      ASSERT_TRUE(samePlacement(expectedGroup(k), groups[size_t(k)]));
+      ASSERT_TRUE(samePlacement(expectedRiser(k), risers[size_t(k)]));
+    }
+    for (const auto& o : list.objects()) framed.push_back(placementOf(o.get()));
+  }
+  // Worked out a level at a time without a frame, the placements are the same to the bit.
+  for (size_t i = 0; i < framed.size(); i += 157) {
+    SCOPED_TRACE(i);
+    const Placement alone = placementOf(list.at(int(i)));
+    EXPECT_EQ(std::memcmp(&alone.position, &framed[i].position, sizeof(Vec3)), 0);
+    EXPECT_EQ(std::memcmp(&alone.orientation, &framed[i].orientation, sizeof(Vec3)), 0);
+  }
+  const Placement innermost = placementOf(risers.back());
+  EXPECT_TRUE(samePlacement(expectedRiser(kLevels - 1), risers.back()));
+  EXPECT_EQ(std::memcmp(&innermost.position, &framed.back().position, sizeof(Vec3)), 0);
+}
+
+TEST_F(DeepGroupTest, KeptPlacementsFollowEditsAndLinksInsideAFrame) {
+  const ObjectList::PlacementFrame frame(list);
+  Riser* deepest = risers.back();
+  const Vec3 before = deepest->worldPosition();
+  // The outermost group moves: everything inside moves with it.
+  groups.front()->posn->set(50, 0, 0, true);
+  EXPECT_TRUE(nearVec(before + Vec3{50, 0, 0}, deepest->worldPosition()));
+  EXPECT_TRUE(nearVec({50, 20, 0}, groups[2]->worldPosition()));
+  // DMX moves it, through an update rather than an edit.
+  groups.front()->setPatch(0);
+  theatre.dmxBuffer.set(0, 1);
+  theatre.dmxBuffer.set(3, 2);
+  theatre.valueList.update();
+  double root[3];
+  groups.front()->posn->get(root);
+  ASSERT_NE(root[0], 50);
+  EXPECT_TRUE(nearVec(before + Vec3{root[0], root[1], root[2]}, deepest->worldPosition()));
+  groups.front()->disablePatch();
+  groups.front()->posn->set(0, 0, 0, true);
+  EXPECT_TRUE(nearVec(before, deepest->worldPosition()));
+  // The deepest riser leaves its group: its own coordinates are its world ones.
+  groups.back()->unlinkMember(deepest);
+  EXPECT_TRUE(nearVec({0, 0, 5}, deepest->worldPosition()));
+  // The innermost group turns: only what is inside it turns.
+  groups.back()->linkMember(deepest);
+  groups.back()->orient->set(0, 0, 0, true);
+  EXPECT_TRUE(samePlacement(expectedRiser(kLevels - 2), risers[kLevels - 2]));
+  EXPECT_TRUE(
+      nearVec(expectedGroup(kLevels - 1).position + Vec3{0, 0, -5}, deepest->worldPosition()));
 }
 
 }  // namespace

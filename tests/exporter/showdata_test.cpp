@@ -463,3 +463,29 @@ TEST(ShowMalformed, RandomDamageEndsWithAReportOrAMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A legacy show whose patch block is cut by the end of MEMPOOL.SYS (a fuzz find, kept with the
+// show corpus): every channel lookup read outside the block, each with its message written,
+// for minutes. The first fault ends the report.
+TEST(ShowMalformed, LegacyPatchCutShortFailsAtItsFirstFault) {
+  const std::string bytes =
+      lmv::test::readFile(std::string(LMV_SOURCE_DIR) + "/fuzz/corpus/show/legacy-patch-cut");
+  ASSERT_GT(bytes.size(), 4u);
+  const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t declared = size_t(d[0]) << 24 | size_t(d[1]) << 16 | size_t(d[2]) << 8 | d[3];
+  const size_t kor = std::min(declared, bytes.size() - 4);
+  lmv::test::TempDir dir("cut");
+  std::filesystem::create_directories(dir.file("show"));
+  lmv::test::writeFile(dir.file("show/KOR.SYS"), bytes.substr(4, kor));
+  lmv::test::writeFile(dir.file("show/MEMPOOL.SYS"), bytes.substr(4 + kor));
+  ShowData show;
+  std::string message, text;
+  ASSERT_TRUE(show.loadShow(dir.file("show"), message)) << message;
+  EXPECT_FALSE(show.reportText("/r/x.csv", text, message));
+  EXPECT_NE(message.find("MEMPOOL.SYS is damaged: block 06000000"), std::string::npos) << message;
+  EXPECT_EQ(text, "");
+}
+
+}  // namespace

@@ -265,6 +265,7 @@ double plain(double v) {
 }
 
 void dumpObjects(const ObjectList& objects) {
+  const ObjectList::PlacementFrame frame(objects);
   for (const auto& holder : objects.objects()) {
     const ObjectEntry& o = *holder;
     Vec3 p = o.worldPosition();
