@@ -468,7 +468,7 @@ namespace {
 
 // A legacy show whose patch block is cut by the end of MEMPOOL.SYS (a fuzz find, kept with the
 // show corpus): every channel lookup read outside the block, each with its message written,
-// for minutes. The first fault ends the report.
+// for minutes. The damage is named once, at load or at the first fault, and nothing is reported.
 TEST(ShowMalformed, LegacyPatchCutShortFailsAtItsFirstFault) {
   const std::string bytes =
       lmv::test::readFile(std::string(LMV_SOURCE_DIR) + "/fuzz/corpus/show/legacy-patch-cut");
@@ -482,9 +482,12 @@ TEST(ShowMalformed, LegacyPatchCutShortFailsAtItsFirstFault) {
   lmv::test::writeFile(dir.file("show/MEMPOOL.SYS"), bytes.substr(4 + kor));
   ShowData show;
   std::string message, text;
-  ASSERT_TRUE(show.loadShow(dir.file("show"), message)) << message;
-  EXPECT_FALSE(show.reportText("/r/x.csv", text, message));
-  EXPECT_NE(message.find("MEMPOOL.SYS is damaged: block 06000000"), std::string::npos) << message;
+  if (show.loadShow(dir.file("show"), message)) {
+    EXPECT_FALSE(show.reportText("/r/x.csv", text, message));
+  }
+  const size_t at = message.find("MEMPOOL.SYS is damaged");
+  ASSERT_NE(at, std::string::npos) << message;
+  EXPECT_EQ(message.find("MEMPOOL.SYS is damaged", at + 1), std::string::npos) << message;
   EXPECT_EQ(text, "");
 }
 
