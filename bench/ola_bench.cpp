@@ -1,6 +1,7 @@
 // Network DMX: the frame side's take of 8 and 64 universes (idle and while olad streams into
 // the receiver), and the time from a sender's SendDmx to the value in the frame's buffer.
-// Runs a private olad of its own (as root: as nobody); without olad only the idle take runs.
+// Runs a private olad of its own (as root: as nobody) in a network namespace of its own; without
+// that, only the idle take runs.
 #include <benchmark/benchmark.h>
 #include <ola/DmxBuffer.h>
 #include <ola/client/StreamingClient.h>
@@ -25,13 +26,20 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// olad runs in a network namespace of its own, so that nothing it sends reaches a real network;
+// without one there is no olad.
 struct Daemon {
   Daemon() {
     signal(SIGPIPE, SIG_IGN);
+    if (!netns.ok()) {
+      fprintf(stderr, "no private olad: %s\n", netns.reason().c_str());
+      return;
+    }
     std::string error;
     up = olad.start(error);
     if (!up) fprintf(stderr, "no private olad: %s\n", error.c_str());
   }
+  testing::NetworkNamespace netns;
   testing::PrivateOlad olad;
   bool up = false;
 };
