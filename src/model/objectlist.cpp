@@ -278,12 +278,11 @@ void ObjectList::setMarks(std::span<const int32_t> handles) {
 
 uint64_t ObjectList::currentPlacementKey() const {
   if (placementFrames == 0) return 0;
-  // Keys are never given twice in a run, so a placement kept in an earlier frame, or by
-  // another list, never passes for a current one.
-  static uint64_t lastKey = 0;
+  // A list never gives a key twice, and its objects stay its own, so a placement kept in an
+  // earlier frame never passes for a current one.
   const uint64_t generation = values().generation;
   if (placementKey == 0 || placementValues != generation) {
-    placementKey = ++lastKey;
+    placementKey = ++lastPlacementKey;
     placementValues = generation;
   }
   return placementKey;

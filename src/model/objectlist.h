@@ -187,6 +187,7 @@ class ObjectList : public AllocCounter {
   bool loading = false;
   mutable int placementFrames = 0;
   mutable uint64_t placementKey = 0;  // 0: none given since the last change
+  mutable uint64_t lastPlacementKey = 0;
   mutable uint64_t placementValues = 0;
 };
 

@@ -6,7 +6,6 @@
 #include "geometry/represent.h"
 #include "geometry/shapes.h"
 #include "model/color.h"
-#include "model/colorlookup.h"
 #include "model/coordinates.h"
 #include "model/load.h"
 #include "model/value.h"
@@ -43,25 +42,9 @@ Walls::Walls(ValueList& l) : AllocCounter("Walls"), list(l) {
   gridFrequency = list.newValue();
   gridFrequency->setValue(25);
   for (auto& c : gridColor) c = std::make_unique<Color>(list);
-  // Every new box writes the same texts, for one colour table: writing them was most of the
-  // cost of a new theatre, so they are written once per table and copied.
-  struct Texts {
-    std::string gridFrequency, grid;
-    std::array<std::string, 6> back;
-  };
-  static Texts made;
-  static int madeFor = -2;
-  const ColorLookup* table = colorLookup();
-  const int count = table ? table->colorCount() : -1;
-  if (madeFor != count) {
-    made.gridFrequency = valueText(*gridFrequency);
-    for (size_t i = 0; i < 6; ++i) made.back[i] = backColor[i]->text();
-    made.grid = gridColor[0]->text();
-    madeFor = count;
-  }
-  defaultGridFrequency = made.gridFrequency;
-  defaultBackColor = made.back;
-  defaultGridColor = made.grid;
+  defaultGridFrequency = valueText(*gridFrequency);
+  for (size_t i = 0; i < 6; ++i) defaultBackColor[i] = backColor[i]->text();
+  defaultGridColor = gridColor[0]->text();
 }
 
 Walls::~Walls() {
