@@ -37,13 +37,13 @@
 #include <string>
 #include <vector>
 
-#include "geometry/framerunner.h"
-#include "geometry/mhlight.h"
+#include "engine/framerunner.h"
 #include "geometry/polygonlist.h"
 #include "geometry/projection.h"
 #include "geometry/represent.h"
 #include "model/content.h"
 #include "model/document.h"
+#include "model/mhlight.h"
 #include "model/objectentry.h"
 #include "model/objectlist.h"
 #include "model/riser.h"

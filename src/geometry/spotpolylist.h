@@ -6,10 +6,10 @@
 #include <array>
 #include <vector>
 
+#include "geometry/basicvertex.h"
 #include "geometry/projection.h"
 #include "geometry/vector3.h"
 #include "model/alloccounter.h"
-#include "model/basicvertex.h"
 
 namespace lmv {
 

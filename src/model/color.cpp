@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "model/colorlookup.h"
-#include "model/load.h"
-#include "model/value.h"
+#include "values/colorlookup.h"
+#include "values/load.h"
+#include "values/value.h"
 
 namespace lmv {
 

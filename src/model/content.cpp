@@ -5,9 +5,9 @@
 #include "fixtures/gobolist.h"
 #include "model/color.h"
 #include "model/editsession.h"
-#include "model/load.h"
 #include "model/objectlist.h"
 #include "model/theatre.h"
+#include "values/load.h"
 
 namespace lmv {
 

@@ -3,24 +3,24 @@
 #include <algorithm>
 #include <cmath>
 
-#include "geometry/beam.h"
-#include "geometry/light.h"
-#include "geometry/mhlight.h"
-#include "geometry/mmlight.h"
 #include "geometry/projection.h"
 #include "geometry/represent.h"
 #include "geometry/transformation.h"
+#include "model/beam.h"
 #include "model/color.h"
 #include "model/group.h"
+#include "model/light.h"
+#include "model/mhlight.h"
+#include "model/mmlight.h"
 #include "model/objectentry.h"
 #include "model/objectlist.h"
 #include "model/riser.h"
 #include "model/theatre.h"
 #include "model/truss.h"
-#include "model/value.h"
 #include "model/viewentry.h"
 #include "model/viewlist.h"
 #include "platform/canvas.h"
+#include "values/value.h"
 
 namespace lmv {
 

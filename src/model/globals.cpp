@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "model/load.h"
-#include "model/value.h"
+#include "values/load.h"
+#include "values/value.h"
 
 namespace lmv {
 

@@ -5,11 +5,11 @@
 
 #include "base/runlog.h"
 #include "model/coordinates.h"
-#include "model/load.h"
 #include "model/objectactions.h"
 #include "model/objectlist.h"
 #include "model/undo.h"
-#include "model/value.h"
+#include "values/load.h"
+#include "values/value.h"
 
 namespace lmv {
 

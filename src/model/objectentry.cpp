@@ -6,10 +6,10 @@
 #include "model/coordinates.h"
 #include "model/globals.h"
 #include "model/group.h"
-#include "model/load.h"
 #include "model/objectlist.h"
 #include "model/theatre.h"
-#include "model/value.h"
+#include "values/load.h"
+#include "values/value.h"
 
 namespace lmv {
 

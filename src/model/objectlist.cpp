@@ -5,18 +5,18 @@
 #include <vector>
 
 #include "base/runlog.h"
-#include "geometry/mhlight.h"
-#include "geometry/mmlight.h"
 #include "model/color.h"
 #include "model/coordinates.h"
 #include "model/group.h"
-#include "model/load.h"
+#include "model/mhlight.h"
+#include "model/mmlight.h"
 #include "model/objectactions.h"
 #include "model/riser.h"
 #include "model/theatre.h"
 #include "model/truss.h"
-#include "model/value.h"
 #include "model/walls.h"
+#include "values/load.h"
+#include "values/value.h"
 
 namespace lmv {
 

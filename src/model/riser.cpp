@@ -9,16 +9,16 @@
 #include "geometry/shapes.h"
 #include "geometry/transformation.h"
 #include "model/color.h"
-#include "model/colorlookup.h"
 #include "model/coordinates.h"
-#include "model/load.h"
 #include "model/objectlist.h"
 #include "model/theatre.h"
 #include "model/truss.h"
-#include "model/value.h"
 #include "model/viewentry.h"
 #include "model/viewlist.h"
 #include "platform/canvas.h"
+#include "values/colorlookup.h"
+#include "values/load.h"
+#include "values/value.h"
 
 namespace lmv {
 

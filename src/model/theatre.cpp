@@ -14,13 +14,13 @@
 #include "model/content.h"
 #include "model/editsession.h"
 #include "model/globals.h"
-#include "model/load.h"
 #include "model/objectentry.h"
 #include "model/objectlist.h"
 #include "model/viewlist.h"
 #include "model/walls.h"
 #include "platform/canvas.h"
 #include "platform/files.h"
+#include "values/load.h"
 
 namespace lmv {
 

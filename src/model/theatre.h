@@ -9,7 +9,7 @@
 
 #include "model/alloccounter.h"
 #include "model/undo.h"
-#include "model/value.h"
+#include "values/value.h"
 
 namespace lmv {
 

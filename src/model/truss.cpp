@@ -1,6 +1,6 @@
 #include "model/truss.h"
 
-#include "model/load.h"
+#include "values/load.h"
 
 namespace lmv {
 

@@ -1,6 +1,6 @@
 #include "model/undo.h"
 
-#include "model/value.h"
+#include "values/value.h"
 
 namespace lmv {
 

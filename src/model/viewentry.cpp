@@ -5,9 +5,9 @@
 
 #include "geometry/projection.h"
 #include "model/coordinates.h"
-#include "model/load.h"
-#include "model/value.h"
 #include "model/viewlist.h"
+#include "values/load.h"
+#include "values/value.h"
 
 namespace lmv {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/load.h"
-#include "model/value.h"
 #include "model/viewentry.h"
+#include "values/load.h"
+#include "values/value.h"
 
 namespace lmv {
 

@@ -7,10 +7,10 @@
 #include "geometry/shapes.h"
 #include "model/color.h"
 #include "model/coordinates.h"
-#include "model/load.h"
-#include "model/value.h"
 #include "model/viewentry.h"
 #include "model/viewlist.h"
+#include "values/load.h"
+#include "values/value.h"
 
 namespace lmv {
 

@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "geometry/beam.h"
-#include "geometry/light.h"
-#include "geometry/mhlight.h"
-#include "geometry/mmlight.h"
+#include "model/beam.h"
 #include "model/coordinates.h"
 #include "model/globals.h"
+#include "model/light.h"
+#include "model/mhlight.h"
+#include "model/mmlight.h"
 #include "model/viewlist.h"
 #include "objectutil.h"
 #include "testing/recordingcanvas.h"

@@ -14,8 +14,8 @@
 #include "model/riser.h"
 #include "model/theatre.h"
 #include "model/truss.h"
-#include "model/value.h"
 #include "testutil.h"
+#include "values/value.h"
 
 namespace lmv::test {
 

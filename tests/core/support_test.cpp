@@ -2,10 +2,10 @@
 
 #include "model/alloccounter.h"
 #include "model/color.h"
-#include "model/colorlookup.h"
-#include "model/linkedlist.h"
-#include "model/value.h"
 #include "testutil.h"
+#include "values/colorlookup.h"
+#include "values/linkedlist.h"
+#include "values/value.h"
 
 using namespace lmv;
 

@@ -1,4 +1,4 @@
-#include "model/value.h"
+#include "values/value.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "base/runlog.h"
-#include "model/load.h"
 #include "platform/clock.h"
+#include "values/load.h"
 
 namespace lmv {
 

@@ -9,7 +9,7 @@
 // light as it was (false), a target the light cannot reach gives the kind's failure values.
 #include <string>
 
-#include "geometry/beam.h"
+#include "model/beam.h"
 #include "model/riser.h"
 
 namespace lmv {

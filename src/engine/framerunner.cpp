@@ -1,6 +1,6 @@
-#include "geometry/framerunner.h"
+#include "engine/framerunner.h"
 
-#include "dmx/dmxsimulator.h"
+#include "engine/dmxsimulator.h"
 #include "geometry/draw.h"
 #include "model/content.h"
 #include "model/objectlist.h"

@@ -12,7 +12,7 @@
 
 #include "dmx/dmxbuffer.h"
 #include "model/alloccounter.h"
-#include "model/linkedlist.h"
+#include "values/linkedlist.h"
 
 namespace lmv {
 

@@ -1,4 +1,4 @@
-#include "geometry/light.h"
+#include "model/light.h"
 
 #include <cmath>
 
@@ -10,14 +10,14 @@
 #include "geometry/shapes.h"
 #include "model/color.h"
 #include "model/coordinates.h"
-#include "model/load.h"
 #include "model/objectactions.h"
 #include "model/objectlist.h"
 #include "model/theatre.h"
-#include "model/value.h"
 #include "model/viewentry.h"
 #include "model/viewlist.h"
 #include "platform/canvas.h"
+#include "values/load.h"
+#include "values/value.h"
 
 namespace lmv {
 

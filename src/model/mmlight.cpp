@@ -1,11 +1,11 @@
-#include "geometry/mmlight.h"
+#include "model/mmlight.h"
 
 #include <cmath>
 
 #include "geometry/beamaxis.h"
 #include "geometry/transformation.h"
 #include "model/objectlist.h"
-#include "model/value.h"
+#include "values/value.h"
 
 namespace lmv {
 

@@ -1,22 +1,22 @@
-#include "geometry/beam.h"
+#include "model/beam.h"
 
 #include <cmath>
 
 #include "base/runlog.h"
 #include "fixtures/gobolist.h"
 #include "geometry/beamaxis.h"
-#include "geometry/light.h"
 #include "geometry/transformation.h"
 #include "model/color.h"
-#include "model/colorlookup.h"
 #include "model/globals.h"
-#include "model/load.h"
+#include "model/light.h"
 #include "model/objectlist.h"
 #include "model/theatre.h"
-#include "model/value.h"
 #include "model/viewentry.h"
 #include "model/viewlist.h"
 #include "platform/canvas.h"
+#include "values/colorlookup.h"
+#include "values/load.h"
+#include "values/value.h"
 
 namespace lmv {
 

@@ -1,4 +1,4 @@
-#include "geometry/mhlight.h"
+#include "model/mhlight.h"
 
 #include <cmath>
 #include <utility>
@@ -6,7 +6,7 @@
 #include "geometry/beamaxis.h"
 #include "geometry/transformation.h"
 #include "model/objectlist.h"
-#include "model/value.h"
+#include "values/value.h"
 
 namespace lmv {
 
