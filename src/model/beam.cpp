@@ -157,7 +157,7 @@ Vec3 roomCorner(const int (&counts)[6], const IVec3& room) {
 
 // ---------------------------------------------------------------- Gobo
 
-Gobo::Gobo(ValueList& list) : AllocCounter("Gobo") {
+Gobo::Gobo(ValueList& list) {
   orientation = list.newValue();
   index = list.newValue();
 }
@@ -169,8 +169,7 @@ Gobo::~Gobo() {
 
 // ---------------------------------------------------------------- Beam
 
-Beam::Beam(Light& o, ValueList& values, const GoboList* library)
-    : AllocCounter("Beam"), owner(o), values_(values) {
+Beam::Beam(Light& o, ValueList& values, const GoboList* library) : owner(o), values_(values) {
   colour = std::make_unique<Color>(values);
   for (Value* c : colour->rgbo) c->setValue(255);
   coneAngle = values.newValue();

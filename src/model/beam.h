@@ -15,7 +15,6 @@
 #include "geometry/projection.h"
 #include "geometry/spotpolylist.h"
 #include "geometry/vector3.h"
-#include "model/alloccounter.h"
 
 namespace lmv {
 
@@ -46,7 +45,7 @@ struct SpotRecord {
 };
 
 // A gobo wheel position: which outline of the gobo list and its turn about the beam axis.
-class Gobo : public AllocCounter {
+class Gobo {
  public:
   explicit Gobo(ValueList& list);
   ~Gobo();
@@ -57,7 +56,7 @@ class Gobo : public AllocCounter {
   Value* index;        // position in the gobo list
 };
 
-class Beam : public AllocCounter {
+class Beam {
  public:
   static constexpr int kNoColour = -1;
   // Beyond this a file's gobo number is taken for damage, not a gobo wheel.

@@ -27,7 +27,7 @@ const ColorLookup* colorLookup() {
   return currentTable;
 }
 
-Color::Color(ValueList& l) : AllocCounter("Color"), list(l) {
+Color::Color(ValueList& l) : list(l) {
   for (Value*& c : rgbo) {
     c = list.newValue();
     byteSpec(c, 1.0);

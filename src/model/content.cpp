@@ -12,10 +12,7 @@
 namespace lmv {
 
 Content::Content(Theatre& t, std::string fixtures, std::string extensions)
-    : AllocCounter("Content"),
-      fixtureFolder(std::move(fixtures)),
-      extensionsFolder(std::move(extensions)),
-      theatre(t) {
+    : fixtureFolder(std::move(fixtures)), extensionsFolder(std::move(extensions)), theatre(t) {
   goboList = std::make_unique<GoboList>();
   colorTable = std::make_unique<ColorTable>();
   // Without folders (a bare theatre) only the built-in gobo and personalities exist.

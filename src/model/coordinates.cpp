@@ -13,7 +13,7 @@ int roundHalf(double x) {
 }
 }  // namespace
 
-Coordinates::Coordinates(ValueList& l) : AllocCounter("Coordinates"), list(l) {
+Coordinates::Coordinates(ValueList& l) : list(l) {
   for (Value*& value : v) value = list.newValue();
 }
 

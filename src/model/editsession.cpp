@@ -44,8 +44,7 @@ void place(ObjectEntry& object, const IVec3& p) {
 
 }  // namespace
 
-EditSession::EditSession(Theatre& t, ObjectList& l)
-    : AllocCounter("EditSession"), theatre(t), list(l) {}
+EditSession::EditSession(Theatre& t, ObjectList& l) : theatre(t), list(l) {}
 
 bool EditSession::isKnown(const ObjectEntry* object) const {
   if (!object) return false;

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "geometry/vector3.h"
-#include "model/alloccounter.h"
 
 namespace lmv {
 
@@ -33,7 +32,7 @@ enum RubberBoxFlags : int {
   RubberBoxAny = 64,       // at least one riser, light or truss
 };
 
-class EditSession : public AllocCounter {
+class EditSession {
  public:
   EditSession(Theatre& theatre, ObjectList& list);
   EditSession(const EditSession&) = delete;

@@ -7,7 +7,7 @@
 
 namespace lmv {
 
-Globals::Globals(ValueList& l) : AllocCounter("Globals"), list(l) {
+Globals::Globals(ValueList& l) : list(l) {
   smoke = list.newValue();
   wire = list.newValue();
   spot = list.newValue();

@@ -13,7 +13,7 @@
 
 namespace lmv {
 
-Group::Group(ObjectList& l) : ObjectEntry(l, "Group") {
+Group::Group(ObjectList& l) : ObjectEntry(l) {
   typeLetter = 'g';
   channelCount = 12;
 }

@@ -62,7 +62,7 @@ double halfAngleToDegrees(double x) {
 
 // ---------------------------------------------------------------- construction
 
-Light::Light(ObjectList& l, const char* className) : Riser(l, className) {
+Light::Light(ObjectList& l) : Riser(l) {
   ValueList& values = list.values();
   pan = values.newValue();
   tilt = values.newValue();

@@ -68,7 +68,7 @@ class Light : public Riser {
   LightPose pose() const;
 
  protected:
-  Light(ObjectList& list, const char* className);
+  explicit Light(ObjectList& list);
   bool loadExtraKey(Load& in) override;
 
   // A personality line of the light's section.

@@ -18,7 +18,7 @@ void smallerFirst(double& a, double& b) {
 
 }  // namespace
 
-MHLight::MHLight(ObjectList& l, bool autoPatch) : Light(l, "MHLight") {
+MHLight::MHLight(ObjectList& l, bool autoPatch) : Light(l) {
   typeLetter = 'h';
   pan->configure(1, 1, 0, 1.40625, 128, 0);
   tilt->configure(1, 1, 0, 1.40625, 128, 0);

@@ -14,7 +14,6 @@
 #include <string>
 
 #include "geometry/vector3.h"
-#include "model/alloccounter.h"
 
 namespace lmv {
 
@@ -25,9 +24,9 @@ class ObjectList;
 class Represent;
 class Riser;
 
-class ObjectEntry : public AllocCounter {
+class ObjectEntry {
  public:
-  explicit ObjectEntry(ObjectList& list, const char* className = "ObjectEntry");
+  explicit ObjectEntry(ObjectList& list);
   virtual ~ObjectEntry();
   ObjectEntry(const ObjectEntry&) = delete;
   ObjectEntry& operator=(const ObjectEntry&) = delete;

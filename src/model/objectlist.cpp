@@ -31,7 +31,7 @@ int64_t floorDiv512(int64_t x) {
 }  // namespace
 
 ObjectList::ObjectList(Theatre& t, const GoboList* goboList, FixtureList* fixtureList)
-    : AllocCounter("ObjectList"), theatre(t), gobos(goboList), fixtures(fixtureList) {
+    : theatre(t), gobos(goboList), fixtures(fixtureList) {
   const IVec3 w = wallSize();
   defaultRiser = std::make_unique<Riser>(*this);
   defaultRiser->setSize(50, 10, 30);

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "geometry/vector3.h"
-#include "model/alloccounter.h"
 
 namespace lmv {
 
@@ -35,7 +34,7 @@ class ValueList;
 // dialogs, recomputed by the undo history.
 extern int nextDmxAddress;
 
-class ObjectList : public AllocCounter {
+class ObjectList {
  public:
   // The libraries lights are built with (the gobo list sizes a beam's gobo decoding, the
   // fixture index gives personalities); either may be null, and both must outlive the list.

@@ -62,7 +62,7 @@ std::vector<int> rankByKey(const std::vector<int64_t>& keys) {
 
 }  // namespace
 
-Riser::Riser(ObjectList& l, const char* className) : ObjectEntry(l, className) {
+Riser::Riser(ObjectList& l) : ObjectEntry(l) {
   typeLetter = 'r';
   channelCount = 12;
   ValueList& values = list.values();

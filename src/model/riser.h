@@ -16,7 +16,7 @@ class Value;
 
 class Riser : public ObjectEntry {
  public:
-  explicit Riser(ObjectList& list, const char* className = "Riser");
+  explicit Riser(ObjectList& list);
   ~Riser() override;
 
   void load(Load& in) override;

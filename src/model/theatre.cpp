@@ -65,7 +65,7 @@ Theatre* theTheatre() {
 
 Theatre::Theatre(Canvas* const* canvases, int autoCenter, std::string fixtureFolder,
                  std::string extensionsFolder)
-    : AllocCounter("Theatre"), autoCenterObject(autoCenter) {
+    : autoCenterObject(autoCenter) {
   busy = 1;  // building the members is no modification
   undo = std::make_unique<Undo>(this, valueList);
   current = this;

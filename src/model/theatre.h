@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "model/alloccounter.h"
 #include "model/undo.h"
 #include "values/value.h"
 
@@ -22,7 +21,7 @@ class Walls;
 
 constexpr const char* kProgramVersion = "7.20";
 
-class Theatre : public AllocCounter, public ValueObserver, public UndoHost {
+class Theatre : public ValueObserver, public UndoHost {
  public:
   Theatre(Canvas* const* paneCanvases = nullptr, int autoCenterObject = 0,
           std::string fixtureFolder = {}, std::string extensionsFolder = {});

@@ -4,7 +4,7 @@
 
 namespace lmv {
 
-Truss::Truss(ObjectList& l) : Riser(l, "Truss") {
+Truss::Truss(ObjectList& l) : Riser(l) {
   typeLetter = 't';
 }
 

@@ -11,8 +11,7 @@
 
 namespace lmv {
 
-ViewEntry::ViewEntry(ViewList& list, ValueList& valueList)
-    : AllocCounter("ViewEntry"), owner(list), values(valueList) {
+ViewEntry::ViewEntry(ViewList& list, ValueList& valueList) : owner(list), values(valueList) {
   posn = std::make_unique<Coordinates>(values);
   orient = std::make_unique<Coordinates>(values);
   makePlan(owner.boxSize);

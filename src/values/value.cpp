@@ -356,7 +356,7 @@ void DmxSpecs::takeRangesFrom(const DmxSpecs& other) {
 
 // ---------------------------------------------------------------- Value
 
-Value::Value() : AllocCounter("Value") {
+Value::Value() {
   specs.append()->channelCount = 4;
 }
 
@@ -686,7 +686,7 @@ void loadOldValues(Load& in, Value* const* values, int valueCount) {
 
 // ---------------------------------------------------------------- ValueList
 
-ValueList::ValueList() : AllocCounter("ValueList") {}
+ValueList::ValueList() {}
 ValueList::~ValueList() = default;
 
 Value* ValueList::newValue() {
