@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "engine/framerunner.h"
+#include "geometry/draw.h"
 #include "geometry/polygonlist.h"
 #include "geometry/projection.h"
 #include "geometry/represent.h"
@@ -54,6 +55,7 @@
 #include "platform/clock.h"
 #include "platform/panethreads.h"
 #include "platform/qt/qimagecanvas.h"
+#include "render/drawphase.h"
 #include "testing/recordingcanvas.h"
 
 // Every allocation of the process is counted, so that a case can report how many happen in
@@ -355,7 +357,7 @@ struct PaneTheatre {
     std::array<RecordingCanvas, kPanes> record;
     Theatre& t = *theatre;
     for (int p = 0; p < kPanes; ++p) t.paneCanvases[p] = &record[p];
-    t.drawPhase();
+    drawTheatre(t, t.canvases());
     std::array<std::vector<QLine>, kPanes> lines;
     for (int p = 0; p < kPanes; ++p) {
       for (const Segment& s : record[p].segments()) lines[p].emplace_back(s.x1, s.y1, s.x2, s.y2);
@@ -466,7 +468,7 @@ void BM_Draw(benchmark::State& state) {
     AllocationCount count(state);
     for (auto _ : state) {
       for (auto& c : rig.canvases) c->clear(0);
-      rig.theatre->drawPhase();
+      drawTheatre(*rig.theatre, rig.theatre->canvases());
       rig.finish();
     }
   }

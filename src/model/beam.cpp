@@ -5,6 +5,7 @@
 #include "base/runlog.h"
 #include "fixtures/gobolist.h"
 #include "geometry/beamaxis.h"
+#include "geometry/draw.h"
 #include "geometry/transformation.h"
 #include "model/color.h"
 #include "model/globals.h"
@@ -485,13 +486,13 @@ void Beam::mapToPanes(const ViewList& views, int paneCount) {
   }
 }
 
-void Beam::draw(int spotColour, int coneColour) {
+void Beam::draw(const PaneCanvases& panes, int spotColour, int coneColour) {
   const Theatre& t = owner.objectList().theatre;
   const Globals& g = *t.globals;
   const bool spotsOn = g.spots() != 0;
   const bool conesOn = g.cones() != 0 && g.smokeLevel() != 0;
-  for (int pane = 0; pane < t.paneCount && pane < 4; ++pane) {
-    Canvas* canvas = t.paneCanvases[pane];
+  for (int pane = 0; pane < panes.count; ++pane) {
+    Canvas* canvas = panes.at(pane);
     if (!canvas) continue;
     if (spotColour != kNoColour && spotsOn) {
       canvas->setPenColor(spotColour);
@@ -531,7 +532,7 @@ bool Beam::beamOutsideRoom(const IVec3& room) const {
            origin.z >= 0 && origin.z <= room.z);
 }
 
-void Beam::drawBeam() {
+void Beam::drawBeam(const PaneCanvases& panes) {
   if (!hasRays()) return;
   const Theatre& t = owner.objectList().theatre;
   if (beamOutsideRoom(owner.objectList().wallSize())) return;
@@ -547,7 +548,7 @@ void Beam::drawBeam() {
     cone[i] = c < 0 ? 0 : c > 255 ? 255 : int(c);
   }
   const int coneColour = orNone(cone[0] + 256 * cone[1] + 65536 * cone[2]);
-  draw(spotColour, coneColour);
+  draw(panes, spotColour, coneColour);
 }
 
 void Beam::evaluateColour(int rgb[3]) const {

@@ -22,6 +22,7 @@ class Color;
 class GoboList;
 class Light;
 class Load;
+struct PaneCanvases;
 class Value;
 class ValueList;
 class ViewList;
@@ -112,9 +113,9 @@ class Beam {
   void mapToPanes(const ViewList& views, int paneCount);
   // Spot outlines in spotColour and cone lines in coneColour (kNoColour: not drawn), under
   // the theatre's spot, cone and smoke switches; needs mapToPanes first.
-  void draw(int spotColour, int coneColour);
+  void draw(const PaneCanvases& panes, int spotColour, int coneColour);
   // The beam as it shows: nothing without rays or with the origin outside the box.
-  void drawBeam();
+  void drawBeam(const PaneCanvases& panes);
   // Red, green and blue 0..255 after intensity and the DMX-driven colour filters.
   void evaluateColour(int rgb[3]) const;
   bool beamOutsideRoom(const IVec3& room) const;

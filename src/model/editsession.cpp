@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/draw.h"
 #include "geometry/projection.h"
 #include "geometry/represent.h"
 #include "geometry/transformation.h"
@@ -318,10 +319,8 @@ void EditSession::endRubberBox() {
   editChanged = 1;
 }
 
-void EditSession::drawRubberBox() {
-  const int pane = rubberBoxPane;
-  if (pane < 0 || pane >= theatre.paneCount || pane > 3) return;
-  Canvas* canvas = theatre.paneCanvases[pane];
+void EditSession::drawRubberBox(const PaneCanvases& panes) {
+  Canvas* canvas = panes.at(rubberBoxPane);
   if (!canvas) return;
   const BrushStyle style = canvas->brushStyle();
   canvas->setPenColor(kRubberBoxColor);

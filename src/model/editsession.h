@@ -16,6 +16,7 @@ namespace lmv {
 
 class ObjectEntry;
 class ObjectList;
+struct PaneCanvases;
 class Theatre;
 
 // The world coordinate a pane cannot tell (along its line of sight).
@@ -97,7 +98,7 @@ class EditSession {
   void updateRubberBox(int pane, int x, int y);
   void endRubberBox();
   // Last step of the draw phase: a grey outline in the box's pane only.
-  void drawRubberBox();
+  void drawRubberBox(const PaneCanvases& panes);
   // RubberBoxFlags of what lies in the box; 0 without a box.
   int analyseRubberBox();
   // Zoom, else group, else align the lights (or the risers) in the box to a fitted line or

@@ -29,8 +29,8 @@ int Group::containsType(char letter) const {
   return 0;
 }
 
-void Group::drawOutline() {
-  for (ObjectEntry* m : memberList) m->drawOutline();
+void Group::drawOutline(const PaneCanvases& panes) {
+  for (ObjectEntry* m : memberList) m->drawOutline(panes);
 }
 
 void Group::eraseOutline() {

@@ -6,6 +6,7 @@
 #include "fixtures/attributes.h"
 #include "fixtures/fixtureentry.h"
 #include "fixtures/fixturelist.h"
+#include "geometry/draw.h"
 #include "geometry/represent.h"
 #include "geometry/shapes.h"
 #include "model/color.h"
@@ -359,20 +360,21 @@ void Light::projectToPlane() {
       projectShape(views.projection(pane), r->polygons, kBodyRing);
 }
 
-void Light::drawOutline() {
+void Light::drawOutline(const PaneCanvases& panes) {
   int rgb[3];
   roleColor(rgb);
-  drawRepresentation(colorNumber(rgb[0], rgb[1], rgb[2]));
+  drawRepresentation(panes, colorNumber(rgb[0], rgb[1], rgb[2]));
   if (!beam->hasRays() || !list.theatre.viewList) return;
   beam->mapToPanes(*list.theatre.viewList, list.theatre.paneCount);
-  beam->drawBeam();
+  beam->drawBeam(panes);
 }
 
 void Light::eraseOutline() {
-  drawRepresentation(0);
+  const PaneCanvases panes = list.theatre.canvases();
+  if (Theatre* t = theTheatre()) drawRepresentation(t->canvases(), 0);
   if (!beam->hasRays() || !list.theatre.viewList) return;
   beam->mapToPanes(*list.theatre.viewList, list.theatre.paneCount);
-  beam->draw(0, 0);
+  beam->draw(panes, 0, 0);
 }
 
 // ---------------------------------------------------------------- file

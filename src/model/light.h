@@ -34,7 +34,7 @@ class Light : public Riser {
   void project() override;
   void reproject() override { project(); }
   void projectToPlane() override;
-  void drawOutline() override;
+  void drawOutline(const PaneCanvases& panes) override;
   void eraseOutline() override;
   void disablePatch() override;
   void setPatch(int base) override;

@@ -21,6 +21,7 @@ class Coordinates;
 class Group;
 class Load;
 class ObjectList;
+struct PaneCanvases;
 class Represent;
 class Riser;
 
@@ -33,7 +34,9 @@ class ObjectEntry {
 
   // The shared table of operations.
   virtual int containsType(char letter) const;
-  virtual void drawOutline() {}
+  // The draw phase: onto the frame's canvases. Erasing draws in black on the theatre's
+  // canvases, outside a frame.
+  virtual void drawOutline(const PaneCanvases&) {}
   virtual void eraseOutline() {}
   virtual void load(Load& in);
   virtual void save(FILE* f, const std::string& prefix) const;

@@ -304,11 +304,11 @@ void ObjectList::projectPhase() {
     if (!o->isLight()) o->projectToPlane();
 }
 
-void ObjectList::drawPhase() {
+void ObjectList::drawPhase(const PaneCanvases& panes) {
   PlacementFrame frame(*this);
   for (auto& o : list)
-    if (!o->parentGroup && o.get() != selectedObject) o->drawOutline();
-  if (selectedObject) selectedObject->drawOutline();
+    if (!o->parentGroup && o.get() != selectedObject) o->drawOutline(panes);
+  if (selectedObject) selectedObject->drawOutline(panes);
 }
 
 int ObjectList::findFreeDmxBase(const ObjectEntry& object) const {

@@ -23,6 +23,7 @@ class Group;
 class Load;
 class MHLight;
 class MMLight;
+struct PaneCanvases;
 class ObjectEntry;
 class Riser;
 class Theatre;
@@ -147,7 +148,7 @@ class ObjectList {
   void buildPhase();
   void projectPhase();
   // Outlines of every object in no group, the selected object last.
-  void drawPhase();
+  void drawPhase(const PaneCanvases& panes);
 
   int findFreeDmxBase(const ObjectEntry& object) const;
   // nextDmxAddress = the end of the highest patched block (0 when nothing is patched).

@@ -342,24 +342,24 @@ void Riser::projectIfChanged() {
   if (representations[0] && representations[0]->takeChanged()) projectToPlane();
 }
 
-void Riser::drawRepresentation(int color) {
+void Riser::drawRepresentation(const PaneCanvases& panes, int color) {
   Theatre* t = theTheatre();
   if (!t || !t->viewList) return;
-  for (int pane = 0; pane < t->paneCount && pane < 4; ++pane) {
-    Canvas* canvas = t->paneCanvases[pane];
+  for (int pane = 0; pane < panes.count; ++pane) {
+    Canvas* canvas = panes.at(pane);
     Represent* r = representation(pane);
     if (canvas && r) drawPolygons(*canvas, r->polygons, t->viewList->projection(pane), color);
   }
 }
 
-void Riser::drawOutline() {
+void Riser::drawOutline(const PaneCanvases& panes) {
   int rgb[3];
   roleColor(rgb);
-  drawRepresentation(colorNumber(rgb[0], rgb[1], rgb[2]));
+  drawRepresentation(panes, colorNumber(rgb[0], rgb[1], rgb[2]));
 }
 
 void Riser::eraseOutline() {
-  drawRepresentation(0);
+  if (Theatre* t = theTheatre()) drawRepresentation(t->canvases(), 0);
 }
 
 int Riser::hitTest(int pane, int x, int y) {

@@ -16,6 +16,7 @@ class Canvas;
 class Content;
 class Globals;
 class Load;
+struct PaneCanvases;
 class ViewList;
 class Walls;
 
@@ -64,11 +65,12 @@ class Theatre : public ValueObserver, public UndoHost {
   // told there as "<path>: <reason>".
   bool save(const std::string& path, std::string* why = nullptr);
 
-  // Frame phases, in this order; only the last draws.
+  // Frame phases, in this order; the draw phase that follows them is the renderer's.
   void buildPhase();
   void projectPhase();
   void fitPhase();
-  void drawPhase();
+  // The canvases of the panes shown (paneCount of paneCanvases, at most four).
+  PaneCanvases canvases() const;
   // The rubber-box zoom of a pane (pixel corners); see ViewList::zoomPane.
   void zoomPane(int pane, int x0, int y0, int x1, int y1);
 

@@ -66,7 +66,7 @@ class ProbeRiser : public Riser {
   }
   void project() override { note("build"); }
   void projectToPlane() override { note("project"); }
-  void drawOutline() override { note("draw"); }
+  void drawOutline(const PaneCanvases&) override { note("draw"); }
 
   std::string name;
 
