@@ -118,7 +118,7 @@ TgroupProperties::TgroupProperties(DialogHost& h, QWidget* parent)
 }
 
 Group* TgroupProperties::group() const {
-  Theatre* t = currentTheatre();
+  Theatre* t = host.theatre();
   if (!t || !t->content || !t->content->objectList) return nullptr;
   // The list forgets its current group as soon as the group leaves the theatre.
   return t->content->objectList->currentGroup;
@@ -130,7 +130,7 @@ void TgroupProperties::showEvent(QShowEvent* e) {
   shown = 1;
   guarded(kUnit, __LINE__, [this] {
     host.reopenPatchEditor();
-    if (Theatre* t = currentTheatre()) t->undo->beginStep();
+    if (Theatre* t = host.theatre()) t->undo->beginStep();
     placeBesidePointer(*this, host);
     showGroup();
     Group* g = group();
@@ -177,7 +177,7 @@ void TgroupProperties::showGroup() {
 
 void TgroupProperties::refresh(int change) {
   guarded(kUnit, __LINE__, [&] {
-    Theatre* t = currentTheatre();
+    Theatre* t = host.theatre();
     if (!t) return;
     t->undo->beginStep();
     const ObjectEntry* o = t->content->objectList->selectedObject;
@@ -232,7 +232,7 @@ void TgroupProperties::applyClicked() {
 
 void TgroupProperties::endEdit() {
   guarded(kUnit, __LINE__, [this] {
-    if (Theatre* t = currentTheatre()) endGroupEdit(*t->content);
+    if (Theatre* t = host.theatre()) endGroupEdit(*t->content);
     host.groupEditEnded();
   });
 }
@@ -250,7 +250,7 @@ void TgroupProperties::closeEvent(QCloseEvent* e) {
 
 void TgroupProperties::deleteClicked() {
   guarded(kUnit, __LINE__, [this] {
-    Theatre* t = currentTheatre();
+    Theatre* t = host.theatre();
     Group* g = group();
     if (!t || !g || g->parentGroup) return;
     t->undo->beginStep();
@@ -265,7 +265,7 @@ void TgroupProperties::deleteClicked() {
 
 void TgroupProperties::dmxClicked() {
   guarded(kUnit, __LINE__, [this] {
-    if (Theatre* t = currentTheatre()) t->undo->beginStep();
+    if (Theatre* t = host.theatre()) t->undo->beginStep();
     const bool on = dmxEnable->isChecked();
     dmxLine->setEnabled(on);
     dmxChannel.cell->setEnabled(on);
@@ -284,7 +284,7 @@ void TgroupProperties::hideEvent(QHideEvent* e) {
 
 void TgroupProperties::deactivate() {
   rememberPosition(*this, host);
-  markPaneViewsChanged();
+  markPaneViewsChanged(host);
 }
 
 void TgroupProperties::keyPressEvent(QKeyEvent* e) {

@@ -161,7 +161,7 @@ TriserProperties::TriserProperties(DialogHost& h, QWidget* parent, bool isTruss)
 }
 
 Riser* TriserProperties::target() const {
-  Theatre* t = currentTheatre();
+  Theatre* t = host.theatre();
   if (!t || !t->content) return nullptr;
   ObjectEntry* o = t->content->edit->picked();
   Riser* r = o ? o->asRiser() : nullptr;
@@ -215,14 +215,14 @@ void TriserProperties::hideEvent(QHideEvent* e) {
 
 void TriserProperties::deactivate() {
   rememberPosition(*this, host);
-  markPaneViewsChanged();
+  markPaneViewsChanged(host);
 }
 
 void TriserProperties::keyPressEvent(QKeyEvent* e) {
   // Escape closes the dialog and takes back the changes it previewed.
   if (e->key() == Qt::Key_Escape) {
     guarded(unit, __LINE__, [this] {
-      if (Theatre* t = currentTheatre()) t->undo->revertTo(previewMark);
+      if (Theatre* t = host.theatre()) t->undo->revertTo(previewMark);
     });
     reject();
     return;
@@ -394,7 +394,7 @@ void TriserProperties::applyDialog() {
     } else {
       patchObject(*r, dmxEnable->isChecked() ? address : -1);
     }
-    nextDmxAddress = address;
+    list.nextDmxAddress() = address;
   });
 }
 
@@ -440,7 +440,7 @@ void TriserProperties::deleteClicked() {
   guarded(unit, __LINE__, [&] {
     Riser* r = target();
     if (!r || isTemplate(r)) return;
-    Theatre& t = *currentTheatre();
+    Theatre& t = *host.theatre();
     t.undo->beginStep();
     t.content->edit->select(r);
     t.content->edit->deleteSelected();

@@ -91,6 +91,7 @@ TEST(Tester, LaterRowsOverwriteEarlierOnes) {
 
 class StepDmx : public ::testing::Test {
  protected:
+  StepDmx() { engine.sim->setTheatre(&theatre); }
   Theatre theatre;
   Engine engine;
 };
@@ -137,10 +138,12 @@ TEST_F(StepDmx, SourcesThatAreNotReadyLeaveTheBufferAndStillUpdateValues) {
 TEST_F(StepDmx, NoTheatreIsNoStep) {
   Engine other;
   {
-    Theatre second;  // becomes the current theatre, then goes
+    Theatre second;
+    other.sim->setTheatre(&second);
+    other.sim->setTheatre(nullptr);  // as before the theatre goes
   }
   other.sim->dmxSource = DmxSimulate;
-  other.sim->stepDmx(0);  // must not crash with no current theatre
+  other.sim->stepDmx(0);  // must not crash with no theatre
   SUCCEED();
 }
 

@@ -34,6 +34,7 @@ namespace lmv::test {
 class FakeHost : public DialogHost {
  public:
   SettingsStore& settings() override { return store; }
+  Theatre* theatre() override { return current; }
   QPoint pointer() const override { return {100, 100}; }
   QSize screenSize() const override { return {1024, 768}; }
   bool selectionVisible() const override { return selection; }
@@ -47,6 +48,7 @@ class FakeHost : public DialogHost {
   void selectionClosed() override { ++selectionsClosed; }
 
   MemorySettings store;
+  Theatre* current = nullptr;
   bool selection = false;
   std::vector<ObjectEntry*> opened;
   std::vector<ObjectEntry*> patchEditorFor;
@@ -64,6 +66,7 @@ class DialogTest : public ::testing::Test {
       raw[i] = canvas[i].get();
     }
     theatre = std::make_unique<Theatre>(raw);
+    host.current = theatre.get();
     theatre->paneCount = 4;
     for (auto& r : theatre->paneRects) {
       r[0] = r[1] = 0;

@@ -195,7 +195,7 @@ TEST_F(RiserDialog, DmxLineAndChannel) {
   setText(d, "dmxChannel", "1");
   click(d, "apply");
   EXPECT_EQ(r->dmxBase, 512);
-  EXPECT_EQ(nextDmxAddress, 512);
+  EXPECT_EQ(list().nextDmxAddress(), 512);
 
   // Unchecked: unpatched, the boxes greyed and showing the next free address.
   dmx->click();

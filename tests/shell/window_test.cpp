@@ -58,19 +58,18 @@ namespace {
 class WindowTest : public ::testing::Test {
  protected:
   WindowTest() {
-    installClock(&clock);
     clock.set(1000000);
     appdata = folder.path + "appdata";
     setenv("APPDATA", appdata.c_str(), 1);
   }
   ~WindowTest() override {
     window.reset();
-    installClock(nullptr);
     unsetenv("APPDATA");
   }
 
   void start(std::vector<std::string> args = {}, SettingsStore* settings = nullptr) {
-    window = std::make_unique<TlmvRun>(settings ? *settings : store, folder.path, std::move(args));
+    window = std::make_unique<TlmvRun>(settings ? *settings : store, folder.path, std::move(args),
+                                       &clock);
     createWindows(*window);
     window->AllFormsCreated();
     if (window->isVisible()) {
