@@ -7,9 +7,13 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "dialogs/dialoghost.h"
@@ -114,11 +118,21 @@ class DialogTest : public ::testing::Test {
     if (QAbstractButton* b = child<QAbstractButton>(w, name)) b->click();
   }
   static UpDown* adjust(QWidget& w, const char* name) { return child<UpDown>(w, name); }
+  // The theatre as its file says it: what an undo must give back whole.
+  std::string fileText() {
+    const std::string path = (scratch.path() + "/t.ttr").toStdString();
+    EXPECT_TRUE(theatre->save(path));
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
 
   std::unique_ptr<RecordingCanvas> canvas[4];
   Canvas* raw[4];
   FakeHost host;
   std::unique_ptr<Theatre> theatre;
+  QTemporaryDir scratch;
 };
 
 inline ::testing::AssertionResult at(const ObjectEntry* o, int x, int y, int z) {
