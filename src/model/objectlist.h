@@ -167,6 +167,8 @@ class ObjectList : public AllocCounter {
   Undo& undo() const;
   IVec3 wallSize() const;
   int dmxBufferSize() const;
+  // An identity for a new object of this list, never given before.
+  uint64_t newIdentity() { return ++lastIdentity; }
   // The first DMX channel to try for a new object (the program's, see ProgramSession).
   int& nextDmxAddress() const;
   // The text of a face colour nobody has set, as this list's colour table makes it.
@@ -189,6 +191,7 @@ class ObjectList : public AllocCounter {
   mutable int placementFrames = 0;
   mutable uint64_t placementKey = 0;  // 0: none given since the last change
   mutable uint64_t lastPlacementKey = 0;
+  uint64_t lastIdentity = 0;
   mutable uint64_t placementValues = 0;
   // Made again only when the colour table (which scales the filters) is another one.
   mutable std::string untouchedFace;

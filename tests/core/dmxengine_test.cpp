@@ -135,6 +135,15 @@ TEST_F(StepDmx, SourcesThatAreNotReadyLeaveTheBufferAndStillUpdateValues) {
   }
 }
 
+TEST_F(StepDmx, WritesIntoItsTheatreWhateverWasBuiltSince) {
+  Theatre later;
+  engine.sim->simulatorTable[0] = {0, 0, 0, 255, 2};
+  engine.sim->dmxSource = DmxSimulate;
+  engine.sim->stepDmx(1000);
+  EXPECT_EQ(theatre.dmxBuffer.at(0), 255);
+  EXPECT_EQ(later.dmxBuffer.at(0), 0);
+}
+
 TEST_F(StepDmx, NoTheatreIsNoStep) {
   Engine other;
   {

@@ -66,6 +66,17 @@ TEST_F(RiserDialog, TemplateAddsOneAfterAnotherAtTheOffset) {
   EXPECT_EQ(list().count(), 0);
 }
 
+TEST_F(RiserDialog, EditsTheTheatreOfItsHostWhateverWasBuiltSince) {
+  Riser* r = riser(100, 5, 100);
+  Theatre later;
+  TriserProperties d(host);
+  open(d, r);
+  EXPECT_EQ(text(d, "posX"), "100");
+  setText(d, "posX", "140");
+  click(d, "OKBtn");
+  EXPECT_TRUE(at(r, 140, 5, 100));
+}
+
 TEST_F(RiserDialog, EachPressIsTakenBackByOneUndo) {
   theatre->walls->setSize(1000, 200, 500);
   Riser* r = riser(100, 5, 100);
