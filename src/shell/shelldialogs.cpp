@@ -146,6 +146,10 @@ SettingsStore& ShellDialogs::settings() {
   return main.settingsStore();
 }
 
+Theatre* ShellDialogs::theatre() {
+  return main.document().theatre();
+}
+
 bool ShellDialogs::selectionVisible() const {
   return selectForm && selectForm->isVisible();
 }
@@ -176,7 +180,7 @@ int ShellDialogs::runModal(QDialog& dialog) {
 }
 
 QDialog* ShellDialogs::prepare(ObjectEntry& object) {
-  Theatre* t = theTheatre();
+  Theatre* t = theatre();
   if (!t || !t->content) return nullptr;
   EditSession& edit = *t->content->edit;
   if (edit.picked() != &object) edit.select(&object);
@@ -228,7 +232,7 @@ void ShellDialogs::showDisplayProperties() {
 }
 
 void ShellDialogs::showObjectSelection(char mode) {
-  Theatre* t = theTheatre();
+  Theatre* t = theatre();
   if (!selectForm || !t || !t->content) return;
   closePatchEditor();
   // A kind's list starts at the picked object, which must be of that kind.
@@ -284,7 +288,7 @@ void ShellDialogs::reopenPatchEditor() {
   QPointer<QDialog> editor = patchForm;
   QTimer::singleShot(0, patchForm, [this, editor] {
     if (!editor || editor->isVisible()) return;
-    Theatre* t = theTheatre();
+    Theatre* t = theatre();
     showPatchFree(t && t->content ? t->content->edit->picked() : nullptr);
   });
 }

@@ -42,6 +42,7 @@ class ShellDialogs : public DialogHost {
 
   // DialogHost
   SettingsStore& settings() override;
+  Theatre* theatre() override;
   bool selectionVisible() const override;
   // From the object selection: the property dialog by kind, without waiting.
   void showProperties(ObjectEntry* object) override;

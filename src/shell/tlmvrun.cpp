@@ -82,9 +82,10 @@ std::string s(const QString& text) {
   return text.toStdString();
 }
 
-DmxPlatform dmxPlatform(SettingsStore& settings) {
+DmxPlatform dmxPlatform(SettingsStore& settings, const Clock& clock) {
   DmxPlatform p;
   p.settings = &settings;
+  p.clock = &clock;
 #ifdef LMV_HAVE_OLA
   p.newNetworkSource = [] { return std::make_unique<OlaDmxSource>(); };
 #endif
@@ -100,14 +101,15 @@ void boxSize(Theatre& t, int box[3]) {
 }  // namespace
 
 TlmvRun::TlmvRun(SettingsStore& settings, std::string programFolder, std::vector<std::string> args,
-                 QWidget* parent)
+                 const Clock* runClock, QWidget* parent)
     : QMainWindow(parent),
       store(settings),
+      clock(runClock ? *runClock : steadyClock()),
       programDir(std::move(programFolder)),
       arguments(std::move(args)),
-      dmx(dmxPlatform(settings)),
+      dmx(dmxPlatform(settings, clock)),
       doc(*this),
-      frames(currentClock()) {
+      frames(clock) {
   setObjectName("TlmvRun");
   setWindowTitle(QString("%1 %2").arg(kProductName, kProgramVersion));
   for (int i = 0; i < 4; ++i) {
@@ -115,6 +117,7 @@ TlmvRun::TlmvRun(SettingsStore& settings, std::string programFolder, std::vector
     paneCanvasPtrs[i] = paneBitmaps[size_t(i)].get();
   }
   doc.paneCanvases = paneCanvasPtrs;
+  doc.session = &programSession;
   renderScheduler.setObjectName("renderScheduler");
   renderScheduler.setInterval(100);
   connect(&renderScheduler, &QTimer::timeout, this, [this] { renderSchedulerTimer(); });
@@ -205,7 +208,7 @@ void TlmvRun::buildControls() {
       };
       b->onRelease = [this](Qt::MouseButton button) {
         if (button != Qt::LeftButton) return;
-        command("groupClick", 711, [&] { session.groupRelease(currentClock().nowMs()); });
+        command("groupClick", 711, [&] { session.groupRelease(clock.nowMs()); });
       };
     } else {
       b->onPress = [this, kind](Qt::MouseButton button) {
@@ -216,8 +219,7 @@ void TlmvRun::buildControls() {
         const Button which = button == Qt::RightButton    ? Button::Right
                              : button == Qt::MiddleButton ? Button::Middle
                                                           : Button::Left;
-        command("paletteMouseUp", 713,
-                [&] { session.paletteRelease(kind, which, currentClock().nowMs()); });
+        command("paletteMouseUp", 713, [&] { session.paletteRelease(kind, which, clock.nowMs()); });
       };
     }
     paletteButtons[i] = b;
@@ -339,8 +341,7 @@ void TlmvRun::buildControls() {
       command("paneMouseMove", 701, [&] { session.move(i, x, y); });
     };
     panes[i]->onRelease = [this, i, which](Qt::MouseButton b, int x, int y) {
-      command("paneMouseUp", 702,
-              [&] { session.release(i, x, y, which(b), currentClock().nowMs()); });
+      command("paneMouseUp", 702, [&] { session.release(i, x, y, which(b), clock.nowMs()); });
     };
   }
 
@@ -663,10 +664,11 @@ void TlmvRun::closeEvent(QCloseEvent* event) {
 // Document host
 
 void TlmvRun::theatreBuilt(Theatre& t, bool loaded) {
+  t.valueList.setClock(&clock);
+  dmx.setTheatre(&t);
   if (loaded) setViewButtonCaptions(true);
   applyColors();
   setPaneRects();
-  (void)t;
 }
 
 void TlmvRun::captionChanged(const std::string& caption) {
@@ -694,6 +696,7 @@ void TlmvRun::keepingStatus(const std::function<void()>& body) {
 }
 
 void TlmvRun::theatreClosing() {
+  dmx.setTheatre(nullptr);
   session.theatreClosing();
   if (dialogs) dialogs->closeTheatreWindows();
 }
@@ -855,7 +858,6 @@ void TlmvRun::idleFrame() {
   });
   ++drawnFrames;
   frameStep(108, [&] {
-    const Clock& clock = currentClock();
     times.record(clock.nowUs() - r.startUs);
     stats.record(r.startMs, clock.nowMs());
     setStatusPanel(3, QString("%1ms").arg(stats.average()));
@@ -1519,7 +1521,7 @@ void TlmvRun::waitForSecondClick(int ms) {
 }
 
 void TlmvRun::paletteClickTimeout() {
-  command("paletteClick", 714, [&] { session.paletteClickDue(currentClock().nowMs()); });
+  command("paletteClick", 714, [&] { session.paletteClickDue(clock.nowMs()); });
 }
 
 void TlmvRun::objectsChanged() {

@@ -15,6 +15,7 @@
 #include "dialogs/dialoghost.h"
 #include "engine/dmxsimulator.h"
 #include "engine/framerunner.h"
+#include "model/programsession.h"
 #include "shell/core/designsession.h"
 #include "shell/core/framestats.h"
 #include "shell/core/panelayout.h"
@@ -36,6 +37,7 @@ class QFrame;
 namespace lmv {
 
 class CenterButton;
+class Clock;
 class LmvBus;
 class ObjectEntry;
 class PaletteButton;
@@ -72,8 +74,9 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
 
  public:
   // args: the command line without the program name. programFolder ends in "/".
+  // The clock paces frames, clicks and DMX (null: a steady clock); it must outlive the window.
   TlmvRun(SettingsStore& store, std::string programFolder, std::vector<std::string> args,
-          QWidget* parent = nullptr);
+          const Clock* clock = nullptr, QWidget* parent = nullptr);
   ~TlmvRun() override;
 
   // Start-up once every window exists.
@@ -261,6 +264,7 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
   void setViewCaption(int button, const QString& name);
 
   SettingsStore& store;
+  const Clock& clock;
   std::string programDir;
   std::vector<std::string> arguments;
   CommandLine cl;
@@ -270,7 +274,8 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
   PreferencesForm prefsForm;
   int background = 0;
   std::unique_ptr<RunLog> log;
-  DmxSimulator dmx;  // the DMX engine; the tester form shows its table
+  DmxSimulator dmx;               // the DMX engine; the tester form shows its table
+  ProgramSession programSession;  // carried from each theatre to the next
   TheatreDocument doc;
   std::array<std::unique_ptr<QImageCanvas>, 4> paneBitmaps;
   Canvas* paneCanvasPtrs[4] = {};

@@ -709,7 +709,7 @@ void ValueList::removeValue(Value* v) {
 
 bool ValueList::update() {
   if (values.empty()) return false;
-  now = double((clock ? *clock : currentClock()).nowMs()) * 0.001;
+  now = double((clock ? *clock : steadyClock()).nowMs()) * 0.001;
   ++generation;
   if (orderStale) {
     updateOrder.clear();

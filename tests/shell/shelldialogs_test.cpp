@@ -79,18 +79,16 @@ void press(QDialog& d, const char* name) {
 class ShellDialogsTest : public ::testing::Test {
  protected:
   ShellDialogsTest() {
-    installClock(&clock);
     clock.set(1000000);
     setenv("APPDATA", (folder.path + "appdata").c_str(), 1);
   }
   ~ShellDialogsTest() override {
     window.reset();
-    installClock(nullptr);
     unsetenv("APPDATA");
   }
 
   void start() {
-    window = std::make_unique<TlmvRun>(store, folder.path, std::vector<std::string>{});
+    window = std::make_unique<TlmvRun>(store, folder.path, std::vector<std::string>{}, &clock);
     createWindows(*window);
     window->AllFormsCreated();
     if (window->isVisible()) {
