@@ -136,6 +136,7 @@ TlmvRun::TlmvRun(SettingsStore& settings, std::string programFolder, std::vector
     return frameStep(kLines[int(step)], body);
   };
   buildControls();
+  bindCommands();
   buildMenus();
   setStatusSink([this](const char* text) { setStatusPanel(5, QString::fromUtf8(text)); });
   // The window sees its keys, wheel and middle button before its controls do.
@@ -364,81 +365,114 @@ void TlmvRun::buildControls() {
   setStatusBar(status);
 }
 
-QAction* TlmvRun::menuItem(QMenu* menu, const char* name, const char* caption,
-                           void (TlmvRun::*handler)()) {
+void TlmvRun::bindCommands() {
+  using C = Command;
+  const std::pair<Command, void (TlmvRun::*)()> handlers[] = {
+      {C::NewTheatre, &TlmvRun::fileMenuNewClick},
+      {C::OpenTheatre, &TlmvRun::fileMenuOpenTheatreClick},
+      {C::SaveTheatre, &TlmvRun::fileMenuSaveTheatreClick},
+      {C::SaveTheatreAsDefault, &TlmvRun::fileMenuSaveTheatreAsDefaultClick},
+      {C::SaveTheatreAs, &TlmvRun::fileMenuSaveTheatreAsClick},
+      {C::SaveView, &TlmvRun::fileMenuSaveViewClick},
+      {C::ExportReport, &TlmvRun::fileMenuCreateReportClick},
+      {C::ImportReport, &TlmvRun::ReadReportClick},
+      {C::ImportGdtf, &TlmvRun::fileMenuImportGdtfClick},
+      {C::ImportMvr, &TlmvRun::fileMenuImportMvrClick},
+      {C::ExportMvr, &TlmvRun::fileMenuExportMvrClick},
+      {C::Exit, &TlmvRun::fileMenuExitClick},
+      {C::RunMode, &TlmvRun::windowMenu1PanelClick},
+      {C::DesignMode, &TlmvRun::windowMenu4PanelsClick},
+      {C::Undo, &TlmvRun::editMenuUndoClick},
+      {C::Redo, &TlmvRun::editMenuRedoClick},
+      {C::ClearUndo, &TlmvRun::editMenuClearUndoClick},
+      {C::RefreshFixtures, &TlmvRun::fileMenuRefreshFixturesClick},
+      {C::DmxTester, &TlmvRun::dmxSimulatorClick},
+      {C::SerialComm, &TlmvRun::serialCommClick},
+      {C::Preferences, &TlmvRun::fileMenuConfigClick},
+      {C::Contents, &TlmvRun::contentsClick},
+      {C::ReleaseNotes, &TlmvRun::implementationClick},
+      {C::About, &TlmvRun::helpMenuAboutClick},
+      {C::SmokeStep, &TlmvRun::menuBarSmokeClick},
+      {C::DmxStep, &TlmvRun::dmxSourceStep},
+      {C::LockStep, &TlmvRun::lockStep},
+  };
+  for (const auto& [command, handler] : handlers)
+    router.bind(command, [this, handler = handler] { (this->*handler)(); });
+  router.bind(C::ToggleMode, [this] {
+    if (runMode())
+      windowMenu4PanelsClick();
+    else
+      windowMenu1PanelClick();
+  });
+}
+
+QAction* TlmvRun::menuItem(QMenu* menu, const char* name, const char* caption, Command command) {
   QAction* a = menu->addAction(caption);
   a->setObjectName(name);
-  if (handler) connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+  connect(a, &QAction::triggered, this, [this, command] { router.invoke(command); });
+  commandItems.emplace_back(a, command);
   return a;
 }
 
+void TlmvRun::refreshCommandItems() {
+  for (const auto& [item, command] : commandItems) item->setEnabled(router.enabled(command));
+  if (advancedMenu) advancedMenu->setEnabled(state.designMode());
+  if (editMenuRun) editMenuRun->setChecked(state.runMode);
+  if (editMenuEdit) editMenuEdit->setChecked(state.designMode());
+}
+
 void TlmvRun::buildMenus() {
+  using C = Command;
   QMenuBar* bar = menuBar();
   bar->setObjectName("mainMenu");
   QMenu* file = bar->addMenu("&File");
   file->setObjectName("fileMenu");
-  auto designOnly = [this](QAction* a) {
-    designOnlyItems.push_back(a);
-    return a;
-  };
-  designOnly(menuItem(file, "fileMenuNew", "&New Theatre", &TlmvRun::fileMenuNewClick));
-  menuItem(file, "fileMenuOpenTheatre", "&Open Theatre...", &TlmvRun::fileMenuOpenTheatreClick);
-  designOnly(
-      menuItem(file, "fileMenuSaveTheatre", "&Save Theatre", &TlmvRun::fileMenuSaveTheatreClick));
-  designOnly(menuItem(file, "fileMenuSaveTheatreAsDefault", "Save Theatre as &Default",
-                      &TlmvRun::fileMenuSaveTheatreAsDefaultClick));
-  designOnly(menuItem(file, "fileMenuSaveTheatreAs", "Save Theatre &As...",
-                      &TlmvRun::fileMenuSaveTheatreAsClick));
-  designOnly(menuItem(file, "fileMenuSaveView", "Save &View...", &TlmvRun::fileMenuSaveViewClick));
+  menuItem(file, "fileMenuNew", "&New Theatre", C::NewTheatre);
+  menuItem(file, "fileMenuOpenTheatre", "&Open Theatre...", C::OpenTheatre);
+  menuItem(file, "fileMenuSaveTheatre", "&Save Theatre", C::SaveTheatre);
+  menuItem(file, "fileMenuSaveTheatreAsDefault", "Save Theatre as &Default",
+           C::SaveTheatreAsDefault);
+  menuItem(file, "fileMenuSaveTheatreAs", "Save Theatre &As...", C::SaveTheatreAs);
+  menuItem(file, "fileMenuSaveView", "Save &View...", C::SaveView);
   file->addSeparator();
-  designOnly(menuItem(file, "fileMenuCreateReport", "&Export Report",
-                      &TlmvRun::fileMenuCreateReportClick));
-  designOnly(menuItem(file, "ReadReport", "&Import Report", &TlmvRun::ReadReportClick));
-  menuItem(file, "fileMenuImportGdtf", "Import Fixture (GDTF)...",
-           &TlmvRun::fileMenuImportGdtfClick);
-  designOnly(
-      menuItem(file, "fileMenuImportMvr", "Import Rig (MVR)...", &TlmvRun::fileMenuImportMvrClick));
-  designOnly(
-      menuItem(file, "fileMenuExportMvr", "Export Rig (MVR)...", &TlmvRun::fileMenuExportMvrClick));
+  menuItem(file, "fileMenuCreateReport", "&Export Report", C::ExportReport);
+  menuItem(file, "ReadReport", "&Import Report", C::ImportReport);
+  menuItem(file, "fileMenuImportGdtf", "Import Fixture (GDTF)...", C::ImportGdtf);
+  menuItem(file, "fileMenuImportMvr", "Import Rig (MVR)...", C::ImportMvr);
+  menuItem(file, "fileMenuExportMvr", "Export Rig (MVR)...", C::ExportMvr);
   file->addSeparator();
-  menuItem(file, "fileMenuExit", "E&xit", &TlmvRun::fileMenuExitClick);
+  menuItem(file, "fileMenuExit", "E&xit", C::Exit);
 
   QMenu* edit = bar->addMenu("&Edit");
   edit->setObjectName("editMenu");
-  editMenuRun = menuItem(edit, "editMenuRun", "&Run Mode", &TlmvRun::windowMenu1PanelClick);
-  editMenuEdit = menuItem(edit, "editMenuEdit", "&Design Mode", &TlmvRun::windowMenu4PanelsClick);
+  editMenuRun = menuItem(edit, "editMenuRun", "&Run Mode", C::RunMode);
+  editMenuEdit = menuItem(edit, "editMenuEdit", "&Design Mode", C::DesignMode);
   editMenuRun->setCheckable(true);
   editMenuEdit->setCheckable(true);
   edit->addSeparator();
-  undoItems.push_back(
-      menuItem(edit, "editMenuUndo", "Undo Edit (Ctrl-Z)", &TlmvRun::editMenuUndoClick));
-  undoItems.push_back(
-      menuItem(edit, "editMenuRedo", "Redo Edit (Shift-Ctrl-Z)", &TlmvRun::editMenuRedoClick));
-  undoItems.push_back(
-      menuItem(edit, "editMenuClearUndo", "Clear Undo List", &TlmvRun::editMenuClearUndoClick));
+  menuItem(edit, "editMenuUndo", "Undo Edit (Ctrl-Z)", C::Undo);
+  menuItem(edit, "editMenuRedo", "Redo Edit (Shift-Ctrl-Z)", C::Redo);
+  menuItem(edit, "editMenuClearUndo", "Clear Undo List", C::ClearUndo);
 
   QMenu* window = bar->addMenu("&Window");
   window->setObjectName("windowMenu");
-  menuItem(window, "windowMenu1Panel", "&1 Panel", &TlmvRun::windowMenu1PanelClick);
-  menuItem(window, "windowMenu4Panels", "&4 Panels", &TlmvRun::windowMenu4PanelsClick);
+  menuItem(window, "windowMenu1Panel", "&1 Panel", C::RunMode);
+  menuItem(window, "windowMenu4Panels", "&4 Panels", C::DesignMode);
 
   advancedMenu = bar->addMenu("&Advanced");
   advancedMenu->setObjectName("advancedMenu");
-  menuItem(advancedMenu, "fileMenuRefreshFixtures", "&Refresh Fixtures",
-           &TlmvRun::fileMenuRefreshFixturesClick);
-  dmxSimulatorItem = designOnly(
-      menuItem(advancedMenu, "dmxSimulator", "&DMX Simulator...", &TlmvRun::dmxSimulatorClick));
-  menuItem(advancedMenu, "serialComm", "&Serial Comm...", &TlmvRun::serialCommClick);
-  designOnly(
-      menuItem(advancedMenu, "fileMenuConfig", "&Preferences...", &TlmvRun::fileMenuConfigClick));
+  menuItem(advancedMenu, "fileMenuRefreshFixtures", "&Refresh Fixtures", C::RefreshFixtures);
+  menuItem(advancedMenu, "dmxSimulator", "&DMX Simulator...", C::DmxTester);
+  menuItem(advancedMenu, "serialComm", "&Serial Comm...", C::SerialComm);
+  menuItem(advancedMenu, "fileMenuConfig", "&Preferences...", C::Preferences);
 
   QMenu* help = bar->addMenu("&Help");
   help->setObjectName("helpMenu");
-  menuItem(help, "contents", "Contents", &TlmvRun::contentsClick);
-  menuItem(help, "implementation", "&Release Notes", &TlmvRun::implementationClick);
-  menuItem(help, "helpMenuAbout", "About...", &TlmvRun::helpMenuAboutClick);
+  menuItem(help, "contents", "Contents", C::Contents);
+  menuItem(help, "implementation", "&Release Notes", C::ReleaseNotes);
+  menuItem(help, "helpMenuAbout", "About...", C::About);
 
-  // Hidden top-level items that keep the mode, smoke and DMX state in their captions.
+  // Hidden top-level items that show the mode, smoke and DMX state in their captions.
   auto hidden = [bar](const char* name, const char* caption) {
     QAction* a = bar->addAction(caption);
     a->setObjectName(name);
@@ -593,7 +627,8 @@ void TlmvRun::AllFormsCreated() {
     if (!doc.theatre()) keepingStatus([&] { doc.buildEmpty(); });
   });
   startupStep(11, [&] {
-    menuSmoke->setText(QString("S&moke=%1(F4)").arg(doc.theatre()->globals->smokeLevel()));
+    state.smoke = doc.theatre()->globals->smokeLevel();
+    menuSmoke->setText(q(smokeCaption(state.smoke)));
     setViewButtonCaptions(false);
   });
   startupStep(12, [&] {
@@ -751,43 +786,39 @@ void TlmvRun::applyDmxOptions() {
   dmxButtons[Card]->setEnabled(o & kDmxOptionCard);
   dmxButtons[Rs232]->setEnabled(o & kDmxOptionSerial);
   dmxButtons[Network]->setVisible(o & kDmxOptionNetwork);
-  dmxSimulatorItem->setEnabled((o == kDmxOptionTester) && !runMode());
+  state.dmxOptions = o;
+  refreshCommandItems();
   // A source no longer offered stops driving the rig.
   if (dmxOn() && !sourceOffered(dmx.dmxSource, o)) selectDmxSource(DmxOff);
 }
 
 void TlmvRun::selectDmxSource(int source) {
   int button = Off;
-  const char* caption = "&DMX=Off(F5)";
   switch (source) {
     case DmxSimulate:
       button = Tester;
-      caption = "&DMX=Simulate(F5)";
       break;
     case DmxCard:
       button = Card;
-      caption = "&DMX=Card(F5)";
       break;
     case DmxRs232:
       button = Rs232;
-      caption = "&DMX=RS232(F5)";
       break;
     case DmxFile:
       button = Simulator;
-      caption = "&DMX=File(F5)";
       break;
     case DmxNetwork:
       button = Network;
-      caption = "&DMX=Network(F5)";
       break;
     default:
       source = DmxOff;
       break;
   }
   dmx.selectSource(source);
+  state.dmxSource = source;
   dmxButtons[button]->setChecked(true);
-  menuDmx->setText(caption);
-  menuDmx->setChecked(source != DmxOff);
+  menuDmx->setText(q(dmxCaption(source)));
+  menuDmx->setChecked(state.dmxOn());
 }
 
 void TlmvRun::applySmoke(int level) {
@@ -799,7 +830,8 @@ void TlmvRun::applySmoke(int level) {
     t->undo->beginStep();
     t->globals->setSmoke(level);
   }
-  menuSmoke->setText(QString("S&moke=%1(F4)").arg(level));
+  state.smoke = level;
+  menuSmoke->setText(q(smokeCaption(level)));
   smokeAdjust->setValue(level);
   smokeValue->setText(QString::number(level));
   smokeGuard = false;
@@ -807,14 +839,6 @@ void TlmvRun::applySmoke(int level) {
 
 void TlmvRun::endInteraction() {
   session.endInteraction();
-}
-
-bool TlmvRun::runMode() const {
-  return menuRun->isChecked();
-}
-
-bool TlmvRun::dmxOn() const {
-  return menuDmx->isChecked();
 }
 
 int TlmvRun::renderInterval() const {
@@ -834,7 +858,7 @@ void TlmvRun::renderSchedulerTimer() {
 }
 
 void TlmvRun::idleFrame() {
-  if (!rendering) {
+  if (!state.rendering) {
     renderScheduler.stop();
     return;
   }
@@ -928,19 +952,16 @@ void TlmvRun::setModeControls(bool run1) {
   views->setVisible(run1 && !e);
   palette->setEnabled(!run1);
   palette->setVisible(!run1);
-  menuRun->setText(run1 ? "<<&RUN>>" : "&Run (F2)");
+  state.runMode = run1;
+  menuRun->setText(q(runCaption(run1)));
   menuRun->setChecked(run1);
-  menuEdit->setText(run1 ? "&Edit(F2)" : "<<&EDIT>>");
+  menuEdit->setText(q(editCaption(run1)));
   menuEdit->setChecked(!run1);
-  editMenuRun->setChecked(run1);
-  editMenuEdit->setChecked(!run1);
-  for (QAction* a : undoItems) a->setEnabled(!run1);
-  advancedMenu->setEnabled(!run1);
-  for (QAction* a : designOnlyItems) a->setEnabled(!run1);
-  dmxSimulatorItem->setEnabled(!run1 && dmx.dmxOptions == kDmxOptionTester);
+  refreshCommandItems();
   if (run1) {
-    menuDmx->setText(dmxOn() ? menuDmx->text() : "&DMX=Off(F5)");
-    menuSmoke->setText(QString("S&moke=%1(F4)").arg(doc.theatre()->globals->smokeLevel()));
+    menuDmx->setText(q(dmxCaption(state.dmxSource)));
+    state.smoke = doc.theatre()->globals->smokeLevel();
+    menuSmoke->setText(q(smokeCaption(state.smoke)));
   }
   // The logo sits left of the shown mode group, 114 pixels above the window's bottom.
   const QGroupBox* shownMode = run1 ? modePanel : runModePanel;
@@ -1093,34 +1114,25 @@ void TlmvRun::FormResize() {
       keepingStatus(relayout);
     else
       relayout();
-    rendering = true;
+    state.rendering = true;
     scheduleIdle();
   });
 }
 
 bool TlmvRun::handleKey(int key, Qt::KeyboardModifiers m) {
-  const bool run1 = runMode();
   const bool ctrl = m & Qt::ControlModifier;
   const bool shift = m & Qt::ShiftModifier;
   switch (key) {
     case Qt::Key_F2:
-      if (run1)
-        windowMenu4PanelsClick();
-      else
-        windowMenu1PanelClick();
-      return true;
+      return router.run(Command::ToggleMode);
     case Qt::Key_F4:
-      if (!run1) return false;
-      menuBarSmokeClick();
-      return true;
+      return router.run(Command::SmokeStep);
     case Qt::Key_F5:
-      if (!run1) return false;
-      dmxSourceStep();
-      return true;
+      return router.run(Command::DmxStep);
     case Qt::Key_F6:
-      if (run1) return false;
-      lockStep();
-      return true;
+      return router.run(Command::LockStep);
+    case Qt::Key_Z:
+      return ctrl && router.run(shift ? Command::Redo : Command::Undo);
     case Qt::Key_Left:
     case Qt::Key_Right:
     case Qt::Key_Up:
@@ -1133,13 +1145,6 @@ bool TlmvRun::handleKey(int key, Qt::KeyboardModifiers m) {
       command("FormKeyDown", 720, [&] { session.turnDragged(d); });
       return true;
     }
-    case Qt::Key_Z:
-      if (run1 || !ctrl) return false;
-      if (shift)
-        editMenuRedoClick();
-      else
-        editMenuUndoClick();
-      return true;
   }
   return false;
 }
@@ -1655,10 +1660,10 @@ int TlmvRun::handleMessage(int id, int w, int l) {
         break;
       }
       case MsgEditUndo:
-        if (undoItems[0]->isEnabled()) editMenuUndoClick();
+        router.run(Command::Undo);
         break;
       case MsgEditRedo:
-        if (undoItems[1]->isEnabled()) editMenuRedoClick();
+        router.run(Command::Redo);
         break;
       case MsgDeleteFixture: {
         if (!t || !t->content || !t->undo || (w != 0 && w != 1) || l < 0) break;
@@ -1682,7 +1687,7 @@ int TlmvRun::handleMessage(int id, int w, int l) {
         doc.load(doc.defaultTheatrePath());
         break;
       case MsgIsRenderingEnabled:
-        result = rendering ? 1 : 0;
+        result = state.rendering ? 1 : 0;
         break;
       case MsgEnableRendering:
         break;

@@ -15,10 +15,12 @@
 #include "dialogs/dialoghost.h"
 #include "dmx/dmxsimulator.h"
 #include "geometry/framerunner.h"
+#include "shell/core/commands.h"
 #include "shell/core/designsession.h"
 #include "shell/core/framestats.h"
 #include "shell/core/panelayout.h"
 #include "shell/core/shellsettings.h"
+#include "shell/core/shellstate.h"
 #include "shell/core/startup.h"
 #include "shell/core/theatredocument.h"
 
@@ -177,9 +179,12 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
   ShellDialogs& setShellDialogs(std::unique_ptr<ShellDialogs> d);
   TheatreDocument& document() { return doc; }
   bool embedded() const { return cl.embedded; }
-  bool runMode() const;
-  bool dmxOn() const;
-  bool renderingEnabled() const { return rendering; }
+  const ShellState& shellState() const { return state; }
+  // The commands of the menus, the keys and the bus.
+  CommandRouter& commands() { return router; }
+  bool runMode() const { return state.runMode; }
+  bool dmxOn() const { return state.dmxOn(); }
+  bool renderingEnabled() const { return state.rendering; }
   bool frameDue() const { return due; }
   int renderInterval() const;
   const FrameStats& frameStats() const { return stats; }
@@ -241,7 +246,10 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
 
   void buildControls();
   void buildMenus();
-  QAction* menuItem(QMenu* menu, const char* name, const char* caption, void (TlmvRun::*handler)());
+  void bindCommands();
+  QAction* menuItem(QMenu* menu, const char* name, const char* caption, Command command);
+  // The menu items show what the router allows in the current state.
+  void refreshCommandItems();
   bool command(const char* handler, int line, const std::function<void()>& body);
   bool frameStep(int line, const std::function<void()>& body);
   void startupStep(int line, const std::function<void()>& body);
@@ -278,7 +286,6 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
   FrameTimes times;  // for org.lumivor.Diagnostics
   FrameRunner frames;
   int drawnFrames = 0;
-  bool rendering = false;
   bool due = false;
   bool resizeHandlerOn = false;
   bool destroyed = false;
@@ -286,6 +293,8 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
   bool dmxGuard = false;
   bool cursorOverridden = false;
   int modalDepth = 0;
+  ShellState state;
+  CommandRouter router{state};
   DesignSession session{*this};
   std::unique_ptr<LmvBus> bus;
   DrawingArea drawArea;
@@ -330,9 +339,7 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
   QAction* editMenuRun = nullptr;
   QAction* editMenuEdit = nullptr;
   QMenu* advancedMenu = nullptr;
-  std::vector<QAction*> designOnlyItems;
-  std::vector<QAction*> undoItems;
-  QAction* dmxSimulatorItem = nullptr;
+  std::vector<std::pair<QAction*, Command>> commandItems;
 
   QFileDialog* fileOpen = nullptr;
   QFileDialog* fileSave = nullptr;
