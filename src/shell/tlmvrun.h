@@ -244,7 +244,15 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
   bool handleKey(int key, Qt::KeyboardModifiers modifiers);
   void registerBus();
 
+  // Widget builders (windowcontrols.cpp).
   void buildControls();
+  void buildViewButtons();
+  void buildPalette();
+  void buildModePanels();
+  void buildSmokePanel();
+  void buildDmxPanel();
+  void buildPanes();
+  void buildStatusBar();
   void buildMenus();
   void bindCommands();
   QAction* menuItem(QMenu* menu, const char* name, const char* caption, Command command);
@@ -253,6 +261,9 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
   bool command(const char* handler, int line, const std::function<void()>& body);
   bool frameStep(int line, const std::function<void()>& body);
   void startupStep(int line, const std::function<void()>& body);
+  void startupSettings();
+  void startupTheatre();
+  void startupFrames();
   void scheduleIdle();
   void setModeControls(bool run);
   void setPaneRects();
