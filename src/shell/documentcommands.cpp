@@ -21,6 +21,7 @@
 #include "model/walls.h"
 #include "platform/paths.h"
 #include "report/report.h"
+#include "shell/core/transaction.h"
 #include "shell/shelldialogs.h"
 #include "shell/smalldialogs.h"
 #include "shell/windowparts.h"
@@ -170,11 +171,12 @@ void TlmvRun::saveViewDialogSaveClick() {
     ViewList& vl = *t->viewList;
     int box[3];
     boxSize(*t, box);
+    // The views made, stored and renamed are one step.
+    Transaction step(*t);
     for (int i = 0; i < 3; ++i) {
       if (vl.entry(i)) continue;
       ViewEntry* v = vl.appendEntry();
       v->setName(kStandardViewCaptions[i]);
-      t->undo->beginStep();
       if (i == 0) v->makePlan(box);
       if (i == 1) v->makeSide(box);
       if (i == 2) v->makeFront(box);
@@ -183,10 +185,7 @@ void TlmvRun::saveViewDialogSaveClick() {
     for (int i = 0; i < 6; ++i) {
       ViewEntry* v = vl.entry(i + 3);
       if (v) {
-        if (d->slot(i)->isChecked() && vl.currentIx >= 0) {
-          t->undo->beginStep();
-          vl.storeCurrentView(i + 3);
-        }
+        if (d->slot(i)->isChecked() && vl.currentIx >= 0) vl.storeCurrentView(i + 3);
       } else {
         v = vl.appendEntry();
         v->makeDefaultUser(box);

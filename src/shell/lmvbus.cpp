@@ -12,6 +12,7 @@
 #include "model/undo.h"
 #include "model/viewlist.h"
 #include "report/report.h"
+#include "shell/core/transaction.h"
 #include "shell/diagnosticsbus.h"
 #include "shell/tlmvrun.h"
 
@@ -190,9 +191,10 @@ int TlmvRun::handleMessage(int id, int w, int l) {
         }
         if (!found) break;
         endInteraction();
-        t->undo->beginStep();
-        t->content->edit->select(found);
-        t->content->edit->deleteSelected();
+        edit(t, [&] {
+          t->content->edit->select(found);
+          t->content->edit->deleteSelected();
+        });
         break;
       }
       case MsgNewTheatre:

@@ -49,6 +49,7 @@
 #include "platform/qt/qimagecanvas.h"
 #include "platform/settings.h"
 #include "report/report.h"
+#include "shell/core/transaction.h"
 #include "shell/diagnosticsbus.h"
 #include "shell/lmvbus.h"
 #include "shell/panewidgets.h"
@@ -273,10 +274,7 @@ void TlmvRun::applySmoke(int level) {
   if (!t) return;
   smokeGuard = true;
   // Setting the level it already has would only count as a change of the document.
-  if (t->globals->smokeLevel() != level) {
-    t->undo->beginStep();
-    t->globals->setSmoke(level);
-  }
+  if (t->globals->smokeLevel() != level) edit(t, [&] { t->globals->setSmoke(level); });
   state.smoke = level;
   menuSmoke->setText(q(smokeCaption(level)));
   smokeAdjust->setValue(level);

@@ -17,6 +17,7 @@
 #include "model/viewlist.h"
 #include "platform/clock.h"
 #include "platform/qt/qimagecanvas.h"
+#include "shell/core/transaction.h"
 #include "shell/panewidgets.h"
 #include "shell/shelldialogs.h"
 #include "shell/smalldialogs.h"
@@ -257,8 +258,9 @@ void TlmvRun::viewButtonClick(int index) {
     endInteraction();
     Theatre* t = doc.theatre();
     if (!t) return;
-    t->undo->beginStep();
-    if (t->viewList->selectView(index)) viewButtons[index]->setChecked(true);
+    bool selected = false;
+    edit(t, [&] { selected = t->viewList->selectView(index); });
+    if (selected) viewButtons[index]->setChecked(true);
   });
 }
 
