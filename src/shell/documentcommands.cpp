@@ -9,6 +9,7 @@
 
 #include "base/guard.h"
 #include "base/runlog.h"
+#include "dialogs/preferences.h"
 #include "geometry/light.h"
 #include "model/content.h"
 #include "model/coordinates.h"
@@ -64,7 +65,7 @@ std::string TlmvRun::chooseFile(QFileDialog& dialog, const char* filter, bool cl
 
 bool TlmvRun::guardedReplace() {
   if (!doc.theatre() || !doc.isModified()) return true;
-  QDialog* warning = form("TloadTheatreWarning");
+  QDialog* warning = dialogs ? dialogs->loadWarning() : nullptr;
   if (!warning) return false;
   const int result = showModal(*warning);
   if (result == kResultOk) {
@@ -136,7 +137,7 @@ void TlmvRun::ReadReportClick() {
 
 void TlmvRun::fileMenuRefreshFixturesClick() {
   command("fileMenuRefreshFixturesClick", 570, [&] {
-    QDialog* check = form("TcheckRefresh");
+    QDialog* check = dialogs ? dialogs->checkRefresh() : nullptr;
     if (!check || showModal(*check) != kResultOk) return;
     Theatre* t = doc.theatre();
     if (!t) return;
@@ -202,7 +203,7 @@ void TlmvRun::fileMenuConfigClick() {
     endInteraction();
     fillPreferencesForm(prefsForm, prefs, background);
     if (dialogs) dialogs->fillPreferences(prefsForm, dmx.dmxOptions);
-    QDialog* dialog = form("Tpreferences");
+    QDialog* dialog = dialogs ? dialogs->preferences() : nullptr;
     const bool accepted = dialog && showModal(*dialog) == QDialog::Accepted;
     if (dialogs) dialogs->readPreferences(prefsForm, accepted);
     if (accepted) {

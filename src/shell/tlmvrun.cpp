@@ -46,6 +46,7 @@
 #include "platform/ola/oladmxsource.h"
 #endif
 #include "base/guard.h"
+#include "dialogs/groupproperties.h"
 #include "platform/qt/qimagecanvas.h"
 #include "platform/settings.h"
 #include "report/report.h"
@@ -146,12 +147,8 @@ ShellDialogs& TlmvRun::setShellDialogs(std::unique_ptr<ShellDialogs> d) {
   return *dialogs;
 }
 
-QDialog* TlmvRun::form(const char* name) const {
-  return findChild<QDialog*>(name, Qt::FindDirectChildrenOnly);
-}
-
 TsaveViewDialog* TlmvRun::saveViewDialog() const {
-  return dynamic_cast<TsaveViewDialog*>(form("TsaveViewDialog"));
+  return dialogs ? dialogs->saveView() : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -471,12 +468,12 @@ void TlmvRun::groupDelete() {
 }
 
 bool TlmvRun::groupWindowVisible() const {
-  QDialog* d = form("TgroupProperties");
+  QDialog* d = dialogs ? dialogs->group() : nullptr;
   return d && d->isVisible();
 }
 
 void TlmvRun::hideGroupWindow() {
-  if (QDialog* d = form("TgroupProperties")) d->hide();
+  if (QDialog* d = dialogs ? dialogs->group() : nullptr) d->hide();
 }
 
 void TlmvRun::refreshGroupMembers(int change) {
@@ -500,7 +497,7 @@ bool TlmvRun::selectionVisible() const {
 }
 
 int TlmvRun::askRubberBox(int flags, RubberBoxChoice& choice) {
-  auto* d = dynamic_cast<TrubberBox*>(form("TrubberBox"));
+  TrubberBox* d = dialogs ? dialogs->rubberBox() : nullptr;
   if (!d) return kResultCancel;
   d->prepare(flags);
   const int result = showModal(*d);

@@ -354,9 +354,8 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
 
   QFileDialog* fileOpen = nullptr;
   QFileDialog* fileSave = nullptr;
-  // The other windows, created by createWindows() as children of this one; found by name.
+  // The other windows, created by createWindows() as children of this one, held by type.
   TsaveViewDialog* saveViewDialog() const;
-  QDialog* form(const char* name) const;
   // Last: its forms go before the theatre and the DMX engine they edit.
   std::unique_ptr<ShellDialogs> dialogs;
 };
