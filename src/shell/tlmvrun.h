@@ -1,8 +1,11 @@
 #pragma once
-// TlmvRun, the main window: start-up from the settings store, the frame loop that paces and
-// draws the panes, the run and design layouts, and the document commands. What a command does
-// to the theatre lives in shell/core; this class arranges widgets and forwards to it. Every
-// handler runs in an exception guard that logs "Exception:%s,line%d:%s" and goes on.
+// TlmvRun, the main window: start-up from the settings store (windowstartup.cpp), the frame
+// loop that paces and draws the panes and the run and design layouts (windowframe.cpp), the
+// document commands (documentcommands.cpp), the controls and menus (windowcontrols.cpp) and
+// the bus messages (lmvbus.cpp). Its mode, DMX source and smoke are a ShellState; menus, keys
+// and the bus run commands through one CommandRouter. What a command does to the theatre lives
+// in shell/core; this class arranges widgets and forwards to it. Every handler runs in an
+// exception guard that logs "Exception:%s,line%d:%s" and goes on.
 #include <QMainWindow>
 #include <QTimer>
 #include <array>
