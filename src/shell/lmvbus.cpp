@@ -145,8 +145,8 @@ int TlmvRun::handleMessage(int id, int w, int l) {
         result = runMode() ? 0 : 1;
         break;
       case MsgSetMode:
-        if (w == 0 && !runMode()) windowMenu1PanelClick();
-        if (w == 1 && runMode()) windowMenu4PanelsClick();
+        if (w == 0 && !runMode()) router.invoke(Command::RunMode);
+        if (w == 1 && runMode()) router.invoke(Command::DesignMode);
         break;
       case MsgGetView:
         result = t && t->viewList ? t->viewList->currentIx : 0;
@@ -155,13 +155,14 @@ int TlmvRun::handleMessage(int id, int w, int l) {
         if (t && t->undo && t->viewList && w >= 0 && w <= 8) viewButtonClick(w);
         break;
       case MsgFileNew:
-        fileMenuNewClick();
+        // The console runs file commands in either mode; undo and redo follow the menus.
+        router.invoke(Command::NewTheatre);
         break;
       case MsgFileOpen:
-        fileMenuOpenTheatreClick();
+        router.invoke(Command::OpenTheatre);
         break;
       case MsgFileSaveAs:
-        fileMenuSaveTheatreAsClick();
+        router.invoke(Command::SaveTheatreAs);
         break;
       case MsgImport:
       case MsgExport: {
