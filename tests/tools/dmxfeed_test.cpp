@@ -245,8 +245,8 @@ TEST(DmxFeed, SourcesThatCannotBeUsedAndUsage) {
        "--source serial: needs a device"},
       {"source without frames", batch("dump " + kDemo + " --source tester"), 2, "--frames"},
       {"unknown source", batch("dump " + kDemo + " --source midi --frames 1"), 2, "--source"},
-      {"source on render", batch("render " + kDemo + " x.png --source shm --frames 1"), 2,
-       "dump only"},
+      {"source on a report", batch("export-report " + kDemo + " x.csv --source shm --frames 1"), 2,
+       "dump and render only"},
       {"block that cannot be created",
        runCommand(std::string("LMV_SHM_SUFFIX=/no/such ") + LMVBATCH_PATH + " dump " + kDemo +
                   " --source shm --frames 1"),

@@ -18,8 +18,9 @@ struct Outcome {
   std::string out;  // standard output and error together
 };
 
-Outcome run(const std::string& args) {
-  std::string cmd = std::string(LMVBATCH_PATH) + " " + args + " 2>&1";
+// env: assignments put before the program ("NAME=value ").
+Outcome runWith(const std::string& env, const std::string& args) {
+  std::string cmd = env + std::string(LMVBATCH_PATH) + " " + args + " 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   Outcome r{-1, {}};
   if (!p) return r;
@@ -28,6 +29,10 @@ Outcome run(const std::string& args) {
   int status = pclose(p);
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
+}
+
+Outcome run(const std::string& args) {
+  return runWith("", args);
 }
 
 TEST(Lmvbatch, ExitCodesAndMessages) {
@@ -440,6 +445,38 @@ TEST(Lmvbatch, OutputThroughLinksAndPipes) {
   Outcome piped = run("render " + kDemo + " /dev/stdout --panes 1 --size 32x32");
   ASSERT_EQ(piped.code, 0);
   EXPECT_NE(piped.out.find("\x89PNG\r\n"), std::string::npos);  // Qt may note things first
+}
+
+}  // namespace
+
+namespace {
+
+// A render from a source runs the window's frame loop and says how long its frames took; the
+// picture is the last frame's, the same as a render of those levels.
+TEST(Lmvbatch, RenderFromASourceTimesItsFramesAndDrawsTheLastOne) {
+  lmv::test::TempDir dir;
+  lmv::test::writeFile(dir.file("registry.reg"),
+                       "REGEDIT4\n\n"
+                       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvalis\\Lumivor\\DMXSimulator]\n"
+                       "\"0\"=\"4 4 200 200 2\"\n");
+  lmv::test::writeFile(dir.file("levels.txt"), "5 200\n");
+  const std::string env = "LMV_REGISTRY=" + dir.file("registry.reg") + " ";
+  Outcome fed =
+      runWith(env, "render " + kDemo + " " + dir.file("fed.png") +
+                       " --panes 1 --size 160x120 --source tester --frames 3 --interval 0");
+  ASSERT_EQ(fed.code, 0) << fed.out;
+  // The level never changes after the first tick, so only that one is drawn.
+  EXPECT_NE(fed.out.find("lmvbatch: 1 frames drawn in 3 ticks: mean "), std::string::npos)
+      << fed.out;
+  Outcome levels = run("render " + kDemo + " " + dir.file("levels.png") +
+                       " --panes 1 --size 160x120 --dmx " + dir.file("levels.txt"));
+  ASSERT_EQ(levels.code, 0) << levels.out;
+  EXPECT_EQ(lmv::test::readFile(dir.file("fed.png")), lmv::test::readFile(dir.file("levels.png")));
+
+  EXPECT_EQ(run("render " + kDemo + " " + dir.file("x.png") + " --source tester").code, 2);
+  Outcome channels = run("render " + kDemo + " " + dir.file("x.png") + " --channels");
+  EXPECT_EQ(channels.code, 2);
+  EXPECT_NE(channels.out.find("--channels goes with dump only"), std::string::npos);
 }
 
 }  // namespace

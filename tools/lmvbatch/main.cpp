@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -62,7 +63,7 @@ const char* kUsage =
     "usage:\n"
     "  lmvbatch resave IN.ttr OUT.ttr\n"
     "  lmvbatch render IN.ttr OUT.png [--panes 1|4] [--size WxH] [--dmx LEVELS] [--time SECONDS]\n"
-    "                 [--threads N]\n"
+    "                 [--threads N] [--source SOURCE --frames N [--interval MS]]\n"
     "  lmvbatch dump IN.ttr [--dmx LEVELS] [--time SECONDS]\n"
     "  lmvbatch export-report IN.ttr OUT.csv [--dmx LEVELS]\n"
     "  lmvbatch import-report IN.csv OUT.ttr [--base BASE.ttr]\n"
@@ -229,8 +230,10 @@ int parse(int argc, char** argv, Options& o) {
       !isReportCommand(o.command))
     return usage(("unknown command " + o.command).c_str());
   if (o.files.size() != need) return usage("wrong number of files");
-  if ((!o.source.empty() || o.frames >= 0 || o.interval >= 0 || o.channels) && o.command != "dump")
-    return usage("--source, --frames, --interval and --channels go with dump only");
+  if ((!o.source.empty() || o.frames >= 0 || o.interval >= 0) && o.command != "dump" &&
+      o.command != "render")
+    return usage("--source, --frames and --interval go with dump and render only");
+  if (o.channels && o.command != "dump") return usage("--channels goes with dump only");
   if (!o.source.empty() && o.frames < 0) return usage("--source needs --frames");
   if (o.source.empty() && (o.frames >= 0 || o.interval >= 0))
     return usage("--frames and --interval go with --source");
@@ -352,7 +355,9 @@ std::string cardFolder(const SettingsStore& store, const std::string& program) {
 
 // Runs the frames of the DMX step of the chosen source on the real clock (its messages reach
 // standard error through the log). A source that cannot be opened ends the run with exit 1.
-int runSource(Theatre& theatre, const Options& o, const ProgramFolders& folders) {
+// Each frame runs onFrame, or steps the DMX alone without one.
+int runSource(Theatre& theatre, const Options& o, const ProgramFolders& folders,
+              const std::function<void(DmxSimulator&)>& onFrame = {}) {
   FileSettings store(defaultSettingsPath());
   int32_t delay = 100;
   store.readInt(kSettingsKey, "RenderDelay", delay);
@@ -412,7 +417,10 @@ int runSource(Theatre& theatre, const Options& o, const ProgramFolders& folders)
   const Clock& clock = steadyClock();
   for (int frame = 0; frame < o.frames; ++frame) {
     if (frame > 0 && interval > 0) std::this_thread::sleep_for(std::chrono::milliseconds(interval));
-    sim.stepDmx(clock.nowMs());
+    if (onFrame)
+      onFrame(sim);
+    else
+      sim.stepDmx(clock.nowMs());
   }
   // Zeros from a daemon that never answered are no monitor reading.
   if (sim.dmxSource == DmxNetwork && sim.networkSource() && !sim.networkSource()->hasConnected()) {
@@ -424,7 +432,25 @@ int runSource(Theatre& theatre, const Options& o, const ProgramFolders& folders)
 
 // Lays the panes out as the main window does in each mode (run: one pane; design: plan,
 // side / front, perspective in a two-by-two grid) and writes the PNG.
-int render(Theatre& t, std::vector<std::unique_ptr<QImageCanvas>>& canvases, const Options& o) {
+// The frames drawn by a run from a source and how long each took, from the DMX step to the
+// finished pictures: the figures the main window gives through its frame statistics.
+void printFrameTimes(std::vector<int64_t> us, int ticks) {
+  int64_t mean = 0, p95 = 0, longest = 0;
+  if (!us.empty()) {
+    int64_t sum = 0;
+    for (int64_t t : us) sum += t;
+    mean = sum / int64_t(us.size());
+    std::sort(us.begin(), us.end());
+    p95 = us[(us.size() * 95 + 99) / 100 - 1];  // nearest rank
+    longest = us.back();
+  }
+  fprintf(stderr,
+          "lmvbatch: %zu frames drawn in %d ticks: mean %lld us, p95 %lld us, max %lld us\n",
+          us.size(), ticks, (long long)mean, (long long)p95, (long long)longest);
+}
+
+int render(Theatre& t, std::vector<std::unique_ptr<QImageCanvas>>& canvases, const Options& o,
+           const ProgramFolders& folders) {
   if (o.threads > 0) setDrawThreads(o.threads);
   t.paneCount = o.panes;
   for (int i = 0; i < o.panes; ++i) {
@@ -436,7 +462,21 @@ int render(Theatre& t, std::vector<std::unique_ptr<QImageCanvas>>& canvases, con
   }
   FrameRunner frames(steadyClock());
   frames.backgroundColor = 0x000000;
-  frames.draw(t);
+  if (o.source.empty()) {
+    frames.draw(t);
+  } else {
+    // The frame loop of the window: a tick per frame, drawing when the DMX changed anything.
+    std::vector<int64_t> times;
+    int ticks = 0;
+    const Clock& clock = steadyClock();
+    if (int rc = runSource(t, o, folders, [&](DmxSimulator& sim) {
+          ++ticks;
+          const FrameResult r = frames.tick(t, &sim);
+          if (r.drawn) times.push_back(clock.nowUs() - r.startUs);
+        }))
+      return rc;
+    printFrameTimes(std::move(times), ticks);
+  }
   QImage out(o.panes == 1 ? o.width : 2 * o.width, o.panes == 1 ? o.height : 2 * o.height,
              QImage::Format_RGB32);
   out.fill(Qt::black);
@@ -495,7 +535,7 @@ int runBatch(int argc, char** argv) {
     dump(*theatre, o.channels);
     return 0;
   }
-  return render(*theatre, canvases, o);
+  return render(*theatre, canvases, o, folders);
 }
 
 // Nothing escapes as a crash: an exception ends the run with a message and exit code 1.
