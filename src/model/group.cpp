@@ -66,9 +66,10 @@ void Group::setPatch(int base) {
   patchPlacement(base);
 }
 
-void Group::linkMember(ObjectEntry* object) {
+void Group::linkMember(ObjectEntry* object, int position) {
   list.groupsChanged();
-  memberList.push_back(object);
+  if (position < 0 || position > int(memberList.size())) position = int(memberList.size());
+  memberList.insert(memberList.begin() + position, object);
   object->parentGroup = this;
 }
 

@@ -52,7 +52,8 @@ class Group : public ObjectEntry {
   Counts countMembers() const;
 
   // Membership links alone, without re-framing or recording (undo, redo and file reading).
-  void linkMember(ObjectEntry* object);
+  // The object joins at `position` in the member list (at the end when out of range).
+  void linkMember(ObjectEntry* object, int position = -1);
   void unlinkMember(ObjectEntry* object);
   // The object is being destroyed: it leaves without being re-placed or recorded.
   void forget(ObjectEntry* object);

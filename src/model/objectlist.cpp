@@ -6,7 +6,6 @@
 
 #include "base/runlog.h"
 #include "model/color.h"
-#include "values/colorlookup.h"
 #include "model/coordinates.h"
 #include "model/group.h"
 #include "model/mhlight.h"
@@ -16,6 +15,7 @@
 #include "model/theatre.h"
 #include "model/truss.h"
 #include "model/walls.h"
+#include "values/colorlookup.h"
 #include "values/load.h"
 #include "values/value.h"
 
@@ -190,16 +190,19 @@ std::unique_ptr<ObjectEntry> ObjectList::unlink(ObjectEntry* object) {
   list.erase(list.begin() + i);
   owned->linked = false;
   if (selectedObject == object) clearSelection();
+  if (selectedObject) selectedIndex = indexOf(selectedObject);
   if (currentGroup == object) currentGroup = nullptr;
   if (stageObject == object) stageObject = nullptr;
   markChanged();
   return owned;
 }
 
-void ObjectList::relink(std::unique_ptr<ObjectEntry> object) {
+void ObjectList::relink(std::unique_ptr<ObjectEntry> object, int index) {
   if (!object) return;
   object->linked = true;
-  list.push_back(std::move(object));
+  if (index < 0 || index > count()) index = count();
+  list.insert(list.begin() + index, std::move(object));
+  if (selectedObject) selectedIndex = indexOf(selectedObject);
   markChanged();
 }
 
@@ -210,10 +213,11 @@ void ObjectList::removeObject(ObjectEntry* object) {
   if (Group* g = object->asGroup()) g->dissolve();
   // A removed object leaves its group first, so member lists only name objects of the theatre.
   if (object->parentGroup) object->parentGroup->removeMember(object);
+  const int index = indexOf(object);
   std::unique_ptr<ObjectEntry> owned = unlink(object);
   Undo& u = undo();
   if (u.wouldRecord())
-    u.record(std::make_unique<DeleteObjectAction>(*this, std::move(owned), wasStage));
+    u.record(std::make_unique<DeleteObjectAction>(*this, std::move(owned), index, wasStage));
   // Otherwise nothing can refer to the object any more and it goes with `owned`.
   markChanged();
 }
@@ -358,7 +362,11 @@ const std::string& ObjectList::untouchedFaceText() const {
   ValueList& v = values();
   const int count = v.colorLookup ? v.colorLookup->colorCount() : -1;
   if (untouchedFaceFor != v.colorLookup || untouchedFaceCount != count) {
-    Color fresh(v);
+    // Made in a list of its own: saving must not add to the theatre's values or its history
+    // (a recorded action would drop what can be redone).
+    ValueList scratch;
+    scratch.colorLookup = v.colorLookup;
+    Color fresh(scratch);
     untouchedFace = fresh.text();
     untouchedFaceFor = v.colorLookup;
     untouchedFaceCount = count;

@@ -85,9 +85,10 @@ class ObjectList {
   void clearSelection();
   void setStageObject(Riser* riser);
 
-  // Without recording (undo and redo).
+  // Without recording (undo and redo). An undone or redone step finds the list as it was when
+  // the object left it, so relinking at the index it had puts it back in its old place.
   std::unique_ptr<ObjectEntry> unlink(ObjectEntry* object);
-  void relink(std::unique_ptr<ObjectEntry> object);
+  void relink(std::unique_ptr<ObjectEntry> object, int index);
 
   void markByHandle(int handle);
   void clearMarks();

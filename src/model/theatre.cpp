@@ -72,7 +72,7 @@ Theatre::Theatre(Canvas* const* canvases, int autoCenter, std::string fixtureFol
   globals = std::make_unique<Globals>(valueList);
   walls = std::make_unique<Walls>(valueList);
   content = std::make_unique<Content>(*this, std::move(fixtureFolder), std::move(extensionsFolder));
-  viewList = std::make_unique<ViewList>(valueList, paneCount, paneRects);
+  viewList = std::make_unique<ViewList>(valueList, paneCount, paneRects, &undo);
   walls->onResize = [this](const int oldSize[3], const int newSize[3]) {
     viewList->boxResized(oldSize, newSize);
   };

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include "model/undo.h"
 #include "model/viewentry.h"
 #include "values/load.h"
 #include "values/value.h"
@@ -11,10 +13,29 @@ namespace lmv {
 
 namespace {
 const char* const kStandardNames[3] = {"plan", "side", "front"};
+
+// The index of the stored view last selected; the camera itself comes back through its values.
+// Reported as a value change, which is what the user sees it as.
+class SelectViewAction : public EditAction {
+ public:
+  SelectViewAction(ViewList& views, int index) : EditAction('v'), views(views), other(index) {}
+  void undo() override { exchange(); }
+  void redo() override { exchange(); }
+  char subjectLetter() const override { return 'v'; }
+
+ private:
+  void exchange() {
+    std::swap(views.currentIx, other);
+    views.viewsChanged = 1;
+  }
+  ViewList& views;
+  int other;
+};
 }  // namespace
 
-ViewList::ViewList(ValueList& values, const int& paneCount, const int (&paneRects)[4][4])
-    : values_(values), paneCount_(paneCount), paneRects_(paneRects) {
+ViewList::ViewList(ValueList& values, const int& paneCount, const int (&paneRects)[4][4],
+                   const std::unique_ptr<Undo>* undo)
+    : values_(values), undo_(undo), paneCount_(paneCount), paneRects_(paneRects) {
   sameScale = values_.newValue();
   sameScale->setValue(1);
   showDepth = values_.newValue();
@@ -75,8 +96,13 @@ void ViewList::boxResized(const int oldSize[3], const int newSize[3]) {
 bool ViewList::selectView(int index) {
   ViewEntry* e = entry(index);
   if (!e || !currentView) return false;
-  currentIx = index;
   currentView->copyFrom(*e);
+  if (index != currentIx) {
+    Undo* history = undo_ ? undo_->get() : nullptr;
+    if (history && history->wouldRecord())
+      history->record(std::make_unique<SelectViewAction>(*this, currentIx));
+    currentIx = index;
+  }
   viewsChanged = 1;
   updateTransformations();
   return true;

@@ -17,6 +17,7 @@
 namespace lmv {
 
 class Load;
+class Undo;
 class Value;
 class ValueList;
 class ViewEntry;
@@ -36,7 +37,10 @@ enum PaneFitMode : int { FitAuto = 0, FitZoomed = 2, FitHeld = 3 };
 
 class ViewList {
  public:
-  ViewList(ValueList& values, const int& paneCount, const int (&paneRects)[4][4]);
+  // undo: where the theatre keeps its history (a file load puts a new one there); selecting a
+  // view records the index it replaces. Null: nothing is recorded.
+  ViewList(ValueList& values, const int& paneCount, const int (&paneRects)[4][4],
+           const std::unique_ptr<Undo>* undo = nullptr);
   ~ViewList();
   ViewList(const ViewList&) = delete;
   ViewList& operator=(const ViewList&) = delete;
@@ -66,7 +70,8 @@ class ViewList {
   void completeViews(const int box[3]);
   // The box changed size: views are completed, user views and the current view rescaled.
   void boxResized(const int oldSize[3], const int newSize[3]);
-  // Stored view `index` becomes the current view; false (nothing changes) without one.
+  // Stored view `index` becomes the current view; false (nothing changes) without one. The
+  // index is saved with the theatre, so undoing the selection gives it back too.
   bool selectView(int index);
   void setPaneView(int pane, ViewEntry* view);
   // Stored view `index` takes the current view's position and orientation.
@@ -107,6 +112,7 @@ class ViewList {
   void fitCentre(int pane);
 
   ValueList& values_;
+  const std::unique_ptr<Undo>* undo_;
   const int& paneCount_;
   const int (&paneRects_)[4][4];
 };

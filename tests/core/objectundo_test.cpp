@@ -1,7 +1,6 @@
 // Undo and redo of object edits: additions, removals, moves and group changes.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -28,7 +27,7 @@ struct ObjectState {
   std::vector<double> posn, orient, size;
   const ObjectEntry* parent = nullptr;
   const ObjectEntry* principal = nullptr;
-  std::vector<const ObjectEntry*> members;  // sorted: re-joining appends
+  std::vector<const ObjectEntry*> members;  // in member order
 
   bool operator==(const ObjectState& o) const {
     if (linked != o.linked) return false;
@@ -40,7 +39,7 @@ struct ObjectState {
 
 struct Snapshot {
   std::map<const ObjectEntry*, ObjectState> objects;
-  std::vector<const ObjectEntry*> linkedSorted;
+  std::vector<const ObjectEntry*> linked;  // in list order
   const Riser* stage = nullptr;
 };
 
@@ -56,18 +55,16 @@ Snapshot snapshot(ObjectList& list, const std::vector<ObjectEntry*>& tracked) {
     if (Group* g = o->asGroup()) {
       st.principal = g->principal;
       st.members.assign(g->members().begin(), g->members().end());
-      std::sort(st.members.begin(), st.members.end());
     }
     s.objects[o] = st;
   }
-  for (const auto& o : list.objects()) s.linkedSorted.push_back(o.get());
-  std::sort(s.linkedSorted.begin(), s.linkedSorted.end());
+  for (const auto& o : list.objects()) s.linked.push_back(o.get());
   s.stage = list.stageObject;
   return s;
 }
 
 void expectSame(const Snapshot& expected, const Snapshot& actual) {
-  EXPECT_EQ(expected.linkedSorted, actual.linkedSorted);
+  EXPECT_EQ(expected.linked, actual.linked);
   EXPECT_EQ(expected.stage, actual.stage);
   for (const auto& [object, state] : expected.objects) {
     SCOPED_TRACE(object->typeLetter);
@@ -214,14 +211,14 @@ TEST(ObjectUndo, UndoRestoresWhatTheStepsChanged) {
   EXPECT_EQ(t.undo->undoStep(), 'g' * 256 + 't');
   expectSame(grouped, snapshot(list, {r1, truss, group}));
   EXPECT_EQ(group->principal, truss);
-  EXPECT_EQ(list.at(list.count() - 1), group);  // back at the end of the list
+  EXPECT_EQ(list.at(list.count() - 1), group);  // back where it was
   t.undo->undoStep();
   t.undo->undoStep();
   expectSame(before, snapshot(list, {r1, truss}));
   EXPECT_EQ(list.currentGroup, nullptr);  // the undone group is no longer current
 }
 
-TEST(ObjectUndo, UndoneDeletionGoesToTheEndAndRestoresTheStage) {
+TEST(ObjectUndo, UndoneDeletionGoesBackToItsPlaceAndRestoresTheStage) {
   Theatre t;
   ASSERT_TRUE(test::loadTheatre(t, kThreeObjects));
   ObjectList& list = objects(t);
@@ -233,7 +230,7 @@ TEST(ObjectUndo, UndoneDeletionGoesToTheEndAndRestoresTheStage) {
   EXPECT_EQ(list.stageObject, nullptr);
   EXPECT_EQ(list.selectedObject, nullptr);
   EXPECT_EQ(t.undo->undoStep(), 'o' * 256 + 'r');
-  EXPECT_EQ(list.at(2), first);
+  EXPECT_EQ(list.at(0), first);
   EXPECT_EQ(list.stageObject, first);
   // Undoing an addition clears the selection it held.
   t.undo->beginStep();

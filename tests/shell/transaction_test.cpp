@@ -10,10 +10,8 @@
 #include <QSlider>
 #include <QWheelEvent>
 #include <QtTest/QTest>
-#include <algorithm>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -84,27 +82,6 @@ std::string differences(const std::string& a, const std::string& b) {
            (gb ? lb : "<end>") + "\n";
     if (!ga || !gb) break;
   }
-  return out;
-}
-
-// The saved text without the view index, or with its lines sorted (every value back, in any
-// order).
-std::string comparable(const std::string& text, int restores) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  if (restores == 1)
-    for (size_t i = 0; i + 1 < lines.size(); ++i)
-      if (lines[i].find("currentIx") != std::string::npos) lines[i + 1] = "";
-  if (restores == 2) {
-    // Groups name their members by list position, which follows the order too.
-    static const std::regex member(R"(\s+(mhLight|mmLight|riser|truss|group) \d+)");
-    for (std::string& l : lines)
-      if (std::regex_match(l, member)) l = "";
-    std::sort(lines.begin(), lines.end());
-  }
-  std::string out;
-  for (const std::string& l : lines) out += l + "\n";
   return out;
 }
 
@@ -192,14 +169,10 @@ class OneStepTest : public ::testing::Test {
 
 // Every entry point that edits: set-up (not counted), then the action.
 TEST_F(OneStepTest, EachEntryPointIsOneStepAndOneUndoRestores) {
-  // What the theatre's own history does not give back (left to the model): which stored view
-  // the current one was copied from, and where in the object list a deleted object stood.
-  enum Restores { Exactly, ButViewIndex, ButObjectOrder };
   struct Case {
     const char* name;
     bool runMode;
     std::function<void()> act;
-    Restores restores = Exactly;
   };
   QPoint at;
   const std::vector<Case> cases = {
@@ -244,7 +217,7 @@ TEST_F(OneStepTest, EachEntryPointIsOneStepAndOneUndoRestores) {
          emit box->editingFinished();
        }},
       {"view button", true,
-       [&] { QTest::mouseClick(child<QPushButton>("sideView"), Qt::LeftButton); }, ButViewIndex},
+       [&] { QTest::mouseClick(child<QPushButton>("sideView"), Qt::LeftButton); }},
       {"Save View into slot 2", false,
        [&] {
          window->fileMenuSaveViewClick();
@@ -254,9 +227,8 @@ TEST_F(OneStepTest, EachEntryPointIsOneStepAndOneUndoRestores) {
          d->findChild<QPushButton*>("saveButton")->click();
        }},
       {"bus DeleteFixture", false,
-       [&] { EXPECT_EQ(window->answerMessage(MsgDeleteFixture, 0, firstLightHandle()), 0); },
-       ButObjectOrder},
-      {"bus SetView", true, [&] { window->answerMessage(MsgSetView, 2, 0); }, ButViewIndex},
+       [&] { EXPECT_EQ(window->answerMessage(MsgDeleteFixture, 0, firstLightHandle()), 0); }},
+      {"bus SetView", true, [&] { window->answerMessage(MsgSetView, 2, 0); }},
       {"theatre properties OK", false,
        [&] {
          const int smoke = theatre().globals->smokeLevel();
@@ -306,7 +278,7 @@ TEST_F(OneStepTest, EachEntryPointIsOneStepAndOneUndoRestores) {
     window->windowMenu4PanelsClick();
     key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(undoSteps(theatre()), steps);
-    EXPECT_EQ(differences(comparable(before, c.restores), comparable(saved(), c.restores)), "");
+    EXPECT_EQ(differences(before, saved()), "");
   }
 }
 
