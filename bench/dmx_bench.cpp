@@ -148,7 +148,7 @@ BENCHMARK(BM_ValueUpdateOnly)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 void BM_BlockOnly(benchmark::State& state) {
   SharedRig rig(int(state.range(0)));
-  for (Value* v : rig.theatre->valueList.values) v->dmxEnabled = 0;
+  for (Value* v : rig.theatre->valueList.values) v->disableDmx();
   AllocationCount count(state);
   for (auto _ : state) rig.sim->stepDmx(0);
 }
