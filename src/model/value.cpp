@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "base/runlog.h"
 #include "model/load.h"
@@ -741,13 +742,35 @@ void loadOldValues(Load& in, Value* const* values, int valueCount) {
 
 // ---------------------------------------------------------------- ValueList
 
+struct ValueList::Block {
+  static constexpr int kValues = 64;
+  Block() = default;
+  Block(const Block&) = delete;
+  Block& operator=(const Block&) = delete;
+  ~Block() {
+    for (int i = 0; i < used; ++i) at(i)->~Value();
+  }
+  Value* at(int i) {
+    return std::launder(reinterpret_cast<Value*>(storage + size_t(i) * sizeof(Value)));
+  }
+  Value* make() {
+    Value* v = new (storage + size_t(used) * sizeof(Value)) Value();
+    ++used;
+    return v;
+  }
+  bool full() const { return used == kValues; }
+
+  alignas(Value) unsigned char storage[kValues * sizeof(Value)];
+  int used = 0;
+};
+
 ValueList::ValueList() : AllocCounter("ValueList") {}
 ValueList::~ValueList() = default;
 
 Value* ValueList::newValue() {
   if (values.empty()) now = 0;
-  pool.push_back(std::make_unique<Value>());
-  Value* v = pool.back().get();
+  if (blocks.empty() || blocks.back()->full()) blocks.push_back(std::make_unique<Block>());
+  Value* v = blocks.back()->make();
   v->list = this;
   values.append(v);
   orderStale = true;

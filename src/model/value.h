@@ -136,15 +136,17 @@ struct DMXEntry {
 
 class ValueList;
 
-class Value : public AllocCounter {
+// Aligned to a cache line, so that the numbers every frame reads sit in one.
+class alignas(64) Value : public AllocCounter {
  public:
   Value();
   ~Value();
   Value(const Value&) = delete;
   Value& operator=(const Value&) = delete;
 
-  // What a frame's update reads and writes comes first, within one cache line of the start.
+  // What a frame reads and its update writes comes first, within the first cache line.
   double value = 0;
+  double base = 0;
   int dmxEnabled = 0;
   int strobeOn = 0;
   int rotating = 0;
@@ -154,7 +156,6 @@ class Value : public AllocCounter {
   double direction = 0;
   DmxSpecs specs{this};
   int editDepth = 0;
-  double base = 0;
 
   LinkedListEntry<Value> links;
   ValueList* list = nullptr;  // the list it was created in; none for private copies
@@ -268,7 +269,10 @@ class ValueList : public AllocCounter {
   LinkedList<Value, &Value::links> values;
 
  private:
-  std::vector<std::unique_ptr<Value>> pool;
+  // The values side by side in blocks, in the order they were made: a light's values lie
+  // together, and a frame reading them meets few cache lines.
+  struct Block;
+  std::vector<std::unique_ptr<Block>> blocks;
   DmxView dmx;
   const DmxBuffer* buffer = nullptr;
   // The linked values that DMX drives, in list order, gathered again only after a value was
