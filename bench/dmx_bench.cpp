@@ -16,15 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "dmx/dmxsimulator.h"
 #include "dmx/dmxwire.h"
-#include "geometry/mhlight.h"
+#include "engine/dmxsimulator.h"
 #include "model/content.h"
+#include "model/mhlight.h"
 #include "model/objectlist.h"
 #include "model/theatre.h"
-#include "model/value.h"
 #include "platform/clock.h"
 #include "platform/sharedblock.h"
+#include "values/value.h"
 
 namespace {
 std::atomic<int64_t> allocations{0};

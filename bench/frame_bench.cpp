@@ -38,13 +38,14 @@
 #include <string>
 #include <vector>
 
-#include "geometry/framerunner.h"
-#include "geometry/mhlight.h"
+#include "engine/framerunner.h"
+#include "geometry/draw.h"
 #include "geometry/polygonlist.h"
 #include "geometry/projection.h"
 #include "geometry/represent.h"
 #include "model/content.h"
 #include "model/document.h"
+#include "model/mhlight.h"
 #include "model/objectentry.h"
 #include "model/objectlist.h"
 #include "model/riser.h"
@@ -55,6 +56,7 @@
 #include "platform/clock.h"
 #include "platform/panethreads.h"
 #include "platform/qt/qimagecanvas.h"
+#include "render/drawphase.h"
 #include "testing/recordingcanvas.h"
 
 // Every allocation of the process is counted, so that a case can report how many happen in
@@ -356,7 +358,7 @@ struct PaneTheatre {
     std::array<RecordingCanvas, kPanes> record;
     Theatre& t = *theatre;
     for (int p = 0; p < kPanes; ++p) t.paneCanvases[p] = &record[p];
-    t.drawPhase();
+    drawTheatre(t, t.canvases());
     std::array<std::vector<QLine>, kPanes> lines;
     for (int p = 0; p < kPanes; ++p) {
       for (const Segment& s : record[p].segments()) lines[p].emplace_back(s.x1, s.y1, s.x2, s.y2);
@@ -467,7 +469,7 @@ void BM_Draw(benchmark::State& state) {
     AllocationCount count(state);
     for (auto _ : state) {
       for (auto& c : rig.canvases) c->clear(0);
-      rig.theatre->drawPhase();
+      drawTheatre(*rig.theatre, rig.theatre->canvases());
       rig.finish();
     }
   }
@@ -484,7 +486,7 @@ void BM_DrawRecord(benchmark::State& state) {
     AllocationCount count(state);
     for (auto _ : state) {
       for (auto& c : rig.canvases) c->clear(0);
-      rig.theatre->drawPhase();
+      drawTheatre(*rig.theatre, rig.theatre->canvases());
     }
   }
   rig.finish();

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "geometry/mhlight.h"
 #include "model/content.h"
 #include "model/group.h"
+#include "model/mhlight.h"
 #include "model/objectlist.h"
 #include "model/riser.h"
 #include "model/theatre.h"

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "dmx/dmxsimulator.h"
+#include "engine/dmxsimulator.h"
 #include "model/theatre.h"
 #include "platform/ola/oladmxsource.h"
 #include "platform/settings.h"

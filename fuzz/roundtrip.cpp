@@ -8,9 +8,9 @@
 
 #include "fuzzutil.h"
 #include "model/content.h"
-#include "model/load.h"
 #include "model/objectlist.h"
 #include "model/theatre.h"
+#include "values/load.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "dmx/dmxserial.h"
+#include "engine/dmxserial.h"
 #include "fuzzutil.h"
 #include "handletheatre.h"
 #include "model/theatre.h"

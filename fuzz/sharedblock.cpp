@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "dmx/dmxwire.h"
-#include "dmx/sharedblockreader.h"
+#include "engine/sharedblockreader.h"
 #include "fuzzutil.h"
 #include "handletheatre.h"
 #include "model/theatre.h"

@@ -8,11 +8,11 @@
 
 #include "fuzzutil.h"
 #include "model/content.h"
-#include "model/load.h"
 #include "model/objectentry.h"
 #include "model/objectlist.h"
 #include "model/theatre.h"
-#include "model/value.h"
+#include "values/load.h"
+#include "values/value.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lmvfuzz::scratch();

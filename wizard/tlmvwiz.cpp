@@ -33,9 +33,9 @@
 #include "fixtures/gobolist.h"
 #include "fixtures/specbytes.h"
 #include "fixtures/wizardtext.h"
-#include "model/value.h"
 #include "platform/files.h"
 #include "platform/settings.h"
+#include "values/value.h"
 #include "wizarddialogs.h"
 
 namespace lmv {

@@ -10,9 +10,9 @@
 #include "model/dialogedits.h"
 #include "model/theatre.h"
 #include "model/undo.h"
-#include "model/value.h"
 #include "model/viewentry.h"
 #include "model/viewlist.h"
+#include "values/value.h"
 
 namespace lmv {
 

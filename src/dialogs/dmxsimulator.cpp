@@ -11,8 +11,8 @@
 #include "base/guard.h"
 #include "dialogs/dialoghost.h"
 #include "dialogs/textupdown.h"
-#include "dmx/dmxsimulator.h"
-#include "geometry/lightedit.h"
+#include "engine/dmxsimulator.h"
+#include "model/lightedit.h"
 #include "model/theatre.h"
 #include "model/viewlist.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "geometry/lightedit.h"
+#include "model/lightedit.h"
 
 class QCheckBox;
 class QComboBox;

@@ -17,9 +17,9 @@
 #include "base/guard.h"
 #include "dialogs/dialoghost.h"
 #include "dialogs/textupdown.h"
-#include "geometry/patchview.h"
 #include "model/content.h"
 #include "model/objectlist.h"
+#include "model/patchview.h"
 #include "model/theatre.h"
 
 namespace lmv {

@@ -16,8 +16,8 @@
 #include "fixtures/gobolist.h"
 #include "fixtures/specbytes.h"
 #include "fixtures/wizardtext.h"
-#include "model/value.h"
 #include "platform/files.h"
+#include "values/value.h"
 
 namespace lmv {
 

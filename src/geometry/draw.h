@@ -8,6 +8,14 @@ class PaneProjection;
 class PolygonEntry;
 class PolygonList;
 
+// The canvases of a frame's panes, as many as the panes shown (at most four), null where a pane
+// has none.
+struct PaneCanvases {
+  Canvas* canvas[4] = {};
+  int count = 0;
+  Canvas* at(int pane) const { return pane >= 0 && pane < count ? canvas[pane] : nullptr; }
+};
+
 // Pen set, then the outline point by point (closed polygons return to their first point).
 void drawPolygon(Canvas& canvas, const PolygonEntry& polygon, const PaneProjection& projection,
                  int color);

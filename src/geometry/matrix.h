@@ -4,7 +4,6 @@
 // element as a running sum over k = 0..3, so results are reproducible bit for bit.
 
 #include "geometry/vector3.h"
-#include "model/alloccounter.h"
 
 namespace lmv {
 
@@ -15,9 +14,9 @@ struct Vec4 {
   double w = 0;
 };
 
-class Matrix : public AllocCounter {
+class Matrix {
  public:
-  Matrix() : AllocCounter("Matrix") {}  // all zeros
+  Matrix() = default;  // all zeros
 
   void setIdentity();
 

@@ -15,7 +15,6 @@
 
 #include "geometry/projection.h"
 #include "geometry/vector3.h"
-#include "model/alloccounter.h"
 
 namespace lmv {
 
@@ -24,9 +23,9 @@ class Represent;
 
 inline constexpr double kOutsidePoint = 1000000;
 
-class PolygonEntry : public AllocCounter {
+class PolygonEntry {
  public:
-  explicit PolygonEntry(Represent* owner = nullptr) : AllocCounter("PolygonEntry"), owner(owner) {}
+  explicit PolygonEntry(Represent* owner = nullptr) : owner(owner) {}
   PolygonEntry(const PolygonEntry&) = delete;
   PolygonEntry& operator=(const PolygonEntry&) = delete;
 
@@ -75,9 +74,9 @@ class PolygonEntry : public AllocCounter {
   Vec2* plane_ = nullptr;
 };
 
-class PolygonList : public AllocCounter {
+class PolygonList {
  public:
-  explicit PolygonList(Represent* owner = nullptr) : AllocCounter("PolygonList"), owner(owner) {}
+  explicit PolygonList(Represent* owner = nullptr) : owner(owner) {}
   PolygonList(const PolygonList&) = delete;
   PolygonList& operator=(const PolygonList&) = delete;
 

@@ -5,7 +5,6 @@
 // mapping it was made with answer the mouse: hit test, screen centre, distance.
 #include "geometry/polygonlist.h"
 #include "geometry/projection.h"
-#include "model/alloccounter.h"
 
 namespace lmv {
 
@@ -33,9 +32,9 @@ struct Extent {
   bool empty() const { return xMin > xMax || yMin > yMax; }
 };
 
-class Represent : public AllocCounter {
+class Represent {
  public:
-  explicit Represent(int paneIndex) : AllocCounter("Represent"), paneIndex(paneIndex) {}
+  explicit Represent(int paneIndex) : paneIndex(paneIndex) {}
   Represent(const Represent&) = delete;
   Represent& operator=(const Represent&) = delete;
 

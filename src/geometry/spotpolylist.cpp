@@ -16,7 +16,7 @@ void SpotPoly::append(const Vec3& p) {
   vertices_[size_t(fill_++)].point = p;
 }
 
-SpotPolyList::SpotPolyList() : AllocCounter("SpotPolyList") {
+SpotPolyList::SpotPolyList() {
   for (SpotPoly& p : byFace_) p.owner = this;
 }
 

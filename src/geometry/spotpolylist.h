@@ -8,21 +8,19 @@
 
 #include "geometry/projection.h"
 #include "geometry/vector3.h"
-#include "model/alloccounter.h"
-#include "model/basicvertex.h"
 
 namespace lmv {
 
 class SpotPolyList;
 
-struct SpotVertex : BasicVertex {
+struct SpotVertex {
   Vec3 point;
   ScreenPoint pixels[4];
 };
 
-class SpotPoly : public AllocCounter {
+class SpotPoly {
  public:
-  SpotPoly() : AllocCounter("SpotPoly") {}
+  SpotPoly() = default;
   SpotPoly(const SpotPoly&) = delete;
   SpotPoly& operator=(const SpotPoly&) = delete;
 
@@ -44,7 +42,7 @@ class SpotPoly : public AllocCounter {
   int fill_ = 0;
 };
 
-class SpotPolyList : public AllocCounter {
+class SpotPolyList {
  public:
   SpotPolyList();
   SpotPolyList(const SpotPolyList&) = delete;

@@ -30,7 +30,7 @@ double decideAngle(double p, double q, double estimate) {
 
 }  // namespace
 
-Transformation::Transformation() : AllocCounter("Transformation") {
+Transformation::Transformation() {
   matrix_.setIdentity();
   inverse_.setIdentity();
 }

@@ -6,11 +6,10 @@
 
 #include "geometry/matrix.h"
 #include "geometry/vector3.h"
-#include "model/alloccounter.h"
 
 namespace lmv {
 
-class Transformation : public AllocCounter {
+class Transformation {
  public:
   Transformation();  // both matrices identity, order (x, y, z)
   Transformation(int first, int second, int third);

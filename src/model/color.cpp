@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "model/colorlookup.h"
-#include "model/load.h"
-#include "model/value.h"
+#include "values/colorlookup.h"
+#include "values/load.h"
+#include "values/value.h"
 
 namespace lmv {
 
@@ -27,7 +27,7 @@ const ColorLookup* colorLookup() {
   return currentTable;
 }
 
-Color::Color(ValueList& l) : AllocCounter("Color"), list(l) {
+Color::Color(ValueList& l) : list(l) {
   for (Value*& c : rgbo) {
     c = list.newValue();
     byteSpec(c, 1.0);

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "model/alloccounter.h"
-
 namespace lmv {
 
 class ColorLookup;
@@ -19,7 +17,7 @@ class ValueList;
 void setColorLookup(const ColorLookup* table);
 const ColorLookup* colorLookup();
 
-class Color : public AllocCounter {
+class Color {
  public:
   explicit Color(ValueList& list);
   ~Color();

@@ -5,17 +5,14 @@
 #include "fixtures/gobolist.h"
 #include "model/color.h"
 #include "model/editsession.h"
-#include "model/load.h"
 #include "model/objectlist.h"
 #include "model/theatre.h"
+#include "values/load.h"
 
 namespace lmv {
 
 Content::Content(Theatre& t, std::string fixtures, std::string extensions)
-    : AllocCounter("Content"),
-      fixtureFolder(std::move(fixtures)),
-      extensionsFolder(std::move(extensions)),
-      theatre(t) {
+    : fixtureFolder(std::move(fixtures)), extensionsFolder(std::move(extensions)), theatre(t) {
   goboList = std::make_unique<GoboList>();
   colorTable = std::make_unique<ColorTable>();
   // Without folders (a bare theatre) only the built-in gobo and personalities exist.

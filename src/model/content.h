@@ -5,8 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "model/alloccounter.h"
-
 namespace lmv {
 
 class ColorTable;
@@ -17,7 +15,7 @@ class Load;
 class ObjectList;
 class Theatre;
 
-class Content : public AllocCounter {
+class Content {
  public:
   Content(Theatre& theatre, std::string fixtureFolder, std::string extensionsFolder);
   ~Content();

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "model/load.h"
-#include "model/value.h"
+#include "values/load.h"
+#include "values/value.h"
 
 namespace lmv {
 
@@ -13,7 +13,7 @@ int roundHalf(double x) {
 }
 }  // namespace
 
-Coordinates::Coordinates(ValueList& l) : AllocCounter("Coordinates"), list(l) {
+Coordinates::Coordinates(ValueList& l) : list(l) {
   for (Value*& value : v) value = list.newValue();
 }
 

@@ -4,15 +4,13 @@
 #include <cstdio>
 #include <string>
 
-#include "model/alloccounter.h"
-
 namespace lmv {
 
 class Load;
 class Value;
 class ValueList;
 
-class Coordinates : public AllocCounter {
+class Coordinates {
  public:
   explicit Coordinates(ValueList& list);
   // Each value decodes two big-endian signed channels through one range 0..65535 times scale.

@@ -7,12 +7,12 @@
 #include <memory>
 #include <utility>
 
-#include "geometry/light.h"
 #include "model/color.h"
 #include "model/content.h"
 #include "model/editsession.h"
 #include "model/globals.h"
 #include "model/group.h"
+#include "model/light.h"
 #include "model/objectentry.h"
 #include "model/objectlist.h"
 #include "model/riser.h"

@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include "base/runlog.h"
-#include "model/load.h"
 #include "model/theatre.h"
+#include "values/load.h"
 
 namespace lmv {
 

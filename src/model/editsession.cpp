@@ -3,24 +3,25 @@
 #include <algorithm>
 #include <cmath>
 
-#include "geometry/beam.h"
-#include "geometry/light.h"
-#include "geometry/mhlight.h"
-#include "geometry/mmlight.h"
+#include "geometry/draw.h"
 #include "geometry/projection.h"
 #include "geometry/represent.h"
 #include "geometry/transformation.h"
+#include "model/beam.h"
 #include "model/color.h"
 #include "model/group.h"
+#include "model/light.h"
+#include "model/mhlight.h"
+#include "model/mmlight.h"
 #include "model/objectentry.h"
 #include "model/objectlist.h"
 #include "model/riser.h"
 #include "model/theatre.h"
 #include "model/truss.h"
-#include "model/value.h"
 #include "model/viewentry.h"
 #include "model/viewlist.h"
 #include "platform/canvas.h"
+#include "values/value.h"
 
 namespace lmv {
 
@@ -44,8 +45,7 @@ void place(ObjectEntry& object, const IVec3& p) {
 
 }  // namespace
 
-EditSession::EditSession(Theatre& t, ObjectList& l)
-    : AllocCounter("EditSession"), theatre(t), list(l) {}
+EditSession::EditSession(Theatre& t, ObjectList& l) : theatre(t), list(l) {}
 
 bool EditSession::isKnown(const ObjectEntry* object) const {
   if (!object) return false;
@@ -319,10 +319,8 @@ void EditSession::endRubberBox() {
   editChanged = 1;
 }
 
-void EditSession::drawRubberBox() {
-  const int pane = rubberBoxPane;
-  if (pane < 0 || pane >= theatre.paneCount || pane > 3) return;
-  Canvas* canvas = theatre.paneCanvases[pane];
+void EditSession::drawRubberBox(const PaneCanvases& panes) {
+  Canvas* canvas = panes.at(rubberBoxPane);
   if (!canvas) return;
   const BrushStyle style = canvas->brushStyle();
   canvas->setPenColor(kRubberBoxColor);

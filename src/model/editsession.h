@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "geometry/vector3.h"
-#include "model/alloccounter.h"
 
 namespace lmv {
 
 class ObjectEntry;
 class ObjectList;
+struct PaneCanvases;
 class Theatre;
 
 // The world coordinate a pane cannot tell (along its line of sight).
@@ -33,7 +33,7 @@ enum RubberBoxFlags : int {
   RubberBoxAny = 64,       // at least one riser, light or truss
 };
 
-class EditSession : public AllocCounter {
+class EditSession {
  public:
   EditSession(Theatre& theatre, ObjectList& list);
   EditSession(const EditSession&) = delete;
@@ -98,7 +98,7 @@ class EditSession : public AllocCounter {
   void updateRubberBox(int pane, int x, int y);
   void endRubberBox();
   // Last step of the draw phase: a grey outline in the box's pane only.
-  void drawRubberBox();
+  void drawRubberBox(const PaneCanvases& panes);
   // RubberBoxFlags of what lies in the box; 0 without a box.
   int analyseRubberBox();
   // Zoom, else group, else align the lights (or the risers) in the box to a fitted line or

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "model/load.h"
-#include "model/value.h"
+#include "values/load.h"
+#include "values/value.h"
 
 namespace lmv {
 
-Globals::Globals(ValueList& l) : AllocCounter("Globals"), list(l) {
+Globals::Globals(ValueList& l) : list(l) {
   smoke = list.newValue();
   wire = list.newValue();
   spot = list.newValue();

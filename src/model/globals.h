@@ -4,15 +4,13 @@
 #include <cstdio>
 #include <string>
 
-#include "model/alloccounter.h"
-
 namespace lmv {
 
 class Load;
 class Value;
 class ValueList;
 
-class Globals : public AllocCounter {
+class Globals {
  public:
   explicit Globals(ValueList& list);
   ~Globals();

@@ -5,15 +5,15 @@
 
 #include "base/runlog.h"
 #include "model/coordinates.h"
-#include "model/load.h"
 #include "model/objectactions.h"
 #include "model/objectlist.h"
 #include "model/undo.h"
-#include "model/value.h"
+#include "values/load.h"
+#include "values/value.h"
 
 namespace lmv {
 
-Group::Group(ObjectList& l) : ObjectEntry(l, "Group") {
+Group::Group(ObjectList& l) : ObjectEntry(l) {
   typeLetter = 'g';
   channelCount = 12;
 }
@@ -29,8 +29,8 @@ int Group::containsType(char letter) const {
   return 0;
 }
 
-void Group::drawOutline() {
-  for (ObjectEntry* m : memberList) m->drawOutline();
+void Group::drawOutline(const PaneCanvases& panes) {
+  for (ObjectEntry* m : memberList) m->drawOutline(panes);
 }
 
 void Group::eraseOutline() {

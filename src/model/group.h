@@ -21,7 +21,7 @@ class Group : public ObjectEntry {
   ~Group() override;
 
   int containsType(char letter) const override;
-  void drawOutline() override;
+  void drawOutline(const PaneCanvases& panes) override;
   void eraseOutline() override;
   void load(Load& in) override;
   void save(FILE* f, const std::string& prefix) const override;

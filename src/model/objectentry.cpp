@@ -6,10 +6,10 @@
 #include "model/coordinates.h"
 #include "model/globals.h"
 #include "model/group.h"
-#include "model/load.h"
 #include "model/objectlist.h"
 #include "model/theatre.h"
-#include "model/value.h"
+#include "values/load.h"
+#include "values/value.h"
 
 namespace lmv {
 
@@ -49,7 +49,7 @@ uint64_t ObjectEntry::nextIdentity() {
   return ++next;
 }
 
-ObjectEntry::ObjectEntry(ObjectList& l, const char* className) : AllocCounter(className), list(l) {
+ObjectEntry::ObjectEntry(ObjectList& l) : list(l) {
   ValueList& values = list.values();
   posn = std::make_unique<Coordinates>(values, kPositionScale);
   orient = std::make_unique<Coordinates>(values, kOrientationScale);

@@ -14,7 +14,6 @@
 #include <string>
 
 #include "geometry/vector3.h"
-#include "model/alloccounter.h"
 
 namespace lmv {
 
@@ -22,19 +21,22 @@ class Coordinates;
 class Group;
 class Load;
 class ObjectList;
+struct PaneCanvases;
 class Represent;
 class Riser;
 
-class ObjectEntry : public AllocCounter {
+class ObjectEntry {
  public:
-  explicit ObjectEntry(ObjectList& list, const char* className = "ObjectEntry");
+  explicit ObjectEntry(ObjectList& list);
   virtual ~ObjectEntry();
   ObjectEntry(const ObjectEntry&) = delete;
   ObjectEntry& operator=(const ObjectEntry&) = delete;
 
   // The shared table of operations.
   virtual int containsType(char letter) const;
-  virtual void drawOutline() {}
+  // The draw phase: onto the frame's canvases. Erasing draws in black on the theatre's
+  // canvases, outside a frame.
+  virtual void drawOutline(const PaneCanvases&) {}
   virtual void eraseOutline() {}
   virtual void load(Load& in);
   virtual void save(FILE* f, const std::string& prefix) const;

@@ -5,18 +5,18 @@
 #include <vector>
 
 #include "base/runlog.h"
-#include "geometry/mhlight.h"
-#include "geometry/mmlight.h"
 #include "model/color.h"
 #include "model/coordinates.h"
 #include "model/group.h"
-#include "model/load.h"
+#include "model/mhlight.h"
+#include "model/mmlight.h"
 #include "model/objectactions.h"
 #include "model/riser.h"
 #include "model/theatre.h"
 #include "model/truss.h"
-#include "model/value.h"
 #include "model/walls.h"
+#include "values/load.h"
+#include "values/value.h"
 
 namespace lmv {
 
@@ -31,7 +31,7 @@ int64_t floorDiv512(int64_t x) {
 }  // namespace
 
 ObjectList::ObjectList(Theatre& t, const GoboList* goboList, FixtureList* fixtureList)
-    : AllocCounter("ObjectList"), theatre(t), gobos(goboList), fixtures(fixtureList) {
+    : theatre(t), gobos(goboList), fixtures(fixtureList) {
   const IVec3 w = wallSize();
   defaultRiser = std::make_unique<Riser>(*this);
   defaultRiser->setSize(50, 10, 30);
@@ -304,11 +304,11 @@ void ObjectList::projectPhase() {
     if (!o->isLight()) o->projectToPlane();
 }
 
-void ObjectList::drawPhase() {
+void ObjectList::drawPhase(const PaneCanvases& panes) {
   PlacementFrame frame(*this);
   for (auto& o : list)
-    if (!o->parentGroup && o.get() != selectedObject) o->drawOutline();
-  if (selectedObject) selectedObject->drawOutline();
+    if (!o->parentGroup && o.get() != selectedObject) o->drawOutline(panes);
+  if (selectedObject) selectedObject->drawOutline(panes);
 }
 
 int ObjectList::findFreeDmxBase(const ObjectEntry& object) const {

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "geometry/vector3.h"
-#include "model/alloccounter.h"
 
 namespace lmv {
 
@@ -24,6 +23,7 @@ class Group;
 class Load;
 class MHLight;
 class MMLight;
+struct PaneCanvases;
 class ObjectEntry;
 class Riser;
 class Theatre;
@@ -35,7 +35,7 @@ class ValueList;
 // dialogs, recomputed by the undo history.
 extern int nextDmxAddress;
 
-class ObjectList : public AllocCounter {
+class ObjectList {
  public:
   // The libraries lights are built with (the gobo list sizes a beam's gobo decoding, the
   // fixture index gives personalities); either may be null, and both must outlive the list.
@@ -148,7 +148,7 @@ class ObjectList : public AllocCounter {
   void buildPhase();
   void projectPhase();
   // Outlines of every object in no group, the selected object last.
-  void drawPhase();
+  void drawPhase(const PaneCanvases& panes);
 
   int findFreeDmxBase(const ObjectEntry& object) const;
   // nextDmxAddress = the end of the highest patched block (0 when nothing is patched).

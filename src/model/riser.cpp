@@ -9,16 +9,16 @@
 #include "geometry/shapes.h"
 #include "geometry/transformation.h"
 #include "model/color.h"
-#include "model/colorlookup.h"
 #include "model/coordinates.h"
-#include "model/load.h"
 #include "model/objectlist.h"
 #include "model/theatre.h"
 #include "model/truss.h"
-#include "model/value.h"
 #include "model/viewentry.h"
 #include "model/viewlist.h"
 #include "platform/canvas.h"
+#include "values/colorlookup.h"
+#include "values/load.h"
+#include "values/value.h"
 
 namespace lmv {
 
@@ -62,7 +62,7 @@ std::vector<int> rankByKey(const std::vector<int64_t>& keys) {
 
 }  // namespace
 
-Riser::Riser(ObjectList& l, const char* className) : ObjectEntry(l, className) {
+Riser::Riser(ObjectList& l) : ObjectEntry(l) {
   typeLetter = 'r';
   channelCount = 12;
   ValueList& values = list.values();
@@ -342,24 +342,24 @@ void Riser::projectIfChanged() {
   if (representations[0] && representations[0]->takeChanged()) projectToPlane();
 }
 
-void Riser::drawRepresentation(int color) {
+void Riser::drawRepresentation(const PaneCanvases& panes, int color) {
   Theatre* t = theTheatre();
   if (!t || !t->viewList) return;
-  for (int pane = 0; pane < t->paneCount && pane < 4; ++pane) {
-    Canvas* canvas = t->paneCanvases[pane];
+  for (int pane = 0; pane < panes.count; ++pane) {
+    Canvas* canvas = panes.at(pane);
     Represent* r = representation(pane);
     if (canvas && r) drawPolygons(*canvas, r->polygons, t->viewList->projection(pane), color);
   }
 }
 
-void Riser::drawOutline() {
+void Riser::drawOutline(const PaneCanvases& panes) {
   int rgb[3];
   roleColor(rgb);
-  drawRepresentation(colorNumber(rgb[0], rgb[1], rgb[2]));
+  drawRepresentation(panes, colorNumber(rgb[0], rgb[1], rgb[2]));
 }
 
 void Riser::eraseOutline() {
-  drawRepresentation(0);
+  if (Theatre* t = theTheatre()) drawRepresentation(t->canvases(), 0);
 }
 
 int Riser::hitTest(int pane, int x, int y) {

@@ -16,7 +16,7 @@ class Value;
 
 class Riser : public ObjectEntry {
  public:
-  explicit Riser(ObjectList& list, const char* className = "Riser");
+  explicit Riser(ObjectList& list);
   ~Riser() override;
 
   void load(Load& in) override;
@@ -30,7 +30,7 @@ class Riser : public ObjectEntry {
   void reproject() override { project(); }
   void projectToPlane() override;
   void projectIfChanged() override;
-  void drawOutline() override;
+  void drawOutline(const PaneCanvases& panes) override;
   void eraseOutline() override;
   int hitTest(int pane, int x, int y) override;
   double distanceTo(int pane, int x, int y) override;
@@ -61,7 +61,7 @@ class Riser : public ObjectEntry {
   // Percentage of the length on the low-x side of the position.
   virtual int boxSplit() const { return 50; }
   // The outline in every built pane in one colour.
-  void drawRepresentation(int color);
+  void drawRepresentation(const PaneCanvases& panes, int color);
 
   std::array<std::unique_ptr<Represent>, 4> representations;
 };

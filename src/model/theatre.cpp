@@ -14,13 +14,13 @@
 #include "model/content.h"
 #include "model/editsession.h"
 #include "model/globals.h"
-#include "model/load.h"
 #include "model/objectentry.h"
 #include "model/objectlist.h"
 #include "model/viewlist.h"
 #include "model/walls.h"
 #include "platform/canvas.h"
 #include "platform/files.h"
+#include "values/load.h"
 
 namespace lmv {
 
@@ -65,7 +65,7 @@ Theatre* theTheatre() {
 
 Theatre::Theatre(Canvas* const* canvases, int autoCenter, std::string fixtureFolder,
                  std::string extensionsFolder)
-    : AllocCounter("Theatre"), autoCenterObject(autoCenter) {
+    : autoCenterObject(autoCenter) {
   busy = 1;  // building the members is no modification
   undo = std::make_unique<Undo>(this, valueList);
   current = this;
@@ -269,16 +269,11 @@ void Theatre::fitPhase() {
   viewList->fitPanes(source);
 }
 
-void Theatre::drawPhase() {
-  const int white = 0xFFFFFF;
-  for (int pane = 0; pane < paneCount && pane < 4; ++pane) {
-    Canvas* canvas = paneCanvases[pane];
-    Represent* box = walls->representation(pane);
-    if (!canvas || !box) continue;
-    drawPolygons(*canvas, box->polygons, viewList->projection(pane), white);
-  }
-  content->objectList->drawPhase();
-  content->edit->drawRubberBox();
+PaneCanvases Theatre::canvases() const {
+  PaneCanvases panes;
+  panes.count = paneCount < 0 ? 0 : paneCount > 4 ? 4 : paneCount;
+  for (int i = 0; i < panes.count; ++i) panes.canvas[i] = paneCanvases[i];
+  return panes;
 }
 
 void Theatre::zoomPane(int pane, int x0, int y0, int x1, int y1) {

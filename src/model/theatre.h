@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "model/alloccounter.h"
 #include "model/undo.h"
-#include "model/value.h"
+#include "values/value.h"
 
 namespace lmv {
 
@@ -17,12 +16,13 @@ class Canvas;
 class Content;
 class Globals;
 class Load;
+struct PaneCanvases;
 class ViewList;
 class Walls;
 
 constexpr const char* kProgramVersion = "7.20";
 
-class Theatre : public AllocCounter, public ValueObserver, public UndoHost {
+class Theatre : public ValueObserver, public UndoHost {
  public:
   Theatre(Canvas* const* paneCanvases = nullptr, int autoCenterObject = 0,
           std::string fixtureFolder = {}, std::string extensionsFolder = {});
@@ -65,11 +65,12 @@ class Theatre : public AllocCounter, public ValueObserver, public UndoHost {
   // told there as "<path>: <reason>".
   bool save(const std::string& path, std::string* why = nullptr);
 
-  // Frame phases, in this order; only the last draws.
+  // Frame phases, in this order; the draw phase that follows them is the renderer's.
   void buildPhase();
   void projectPhase();
   void fitPhase();
-  void drawPhase();
+  // The canvases of the panes shown (paneCount of paneCanvases, at most four).
+  PaneCanvases canvases() const;
   // The rubber-box zoom of a pane (pixel corners); see ViewList::zoomPane.
   void zoomPane(int pane, int x0, int y0, int x1, int y1);
 

@@ -1,10 +1,10 @@
 #include "model/truss.h"
 
-#include "model/load.h"
+#include "values/load.h"
 
 namespace lmv {
 
-Truss::Truss(ObjectList& l) : Riser(l, "Truss") {
+Truss::Truss(ObjectList& l) : Riser(l) {
   typeLetter = 't';
 }
 

@@ -1,6 +1,6 @@
 #include "model/undo.h"
 
-#include "model/value.h"
+#include "values/value.h"
 
 namespace lmv {
 
@@ -36,7 +36,7 @@ class LinkValueAction : public EditAction {
 
 }  // namespace
 
-Undo::Undo(UndoHost* h, ValueList& v) : AllocCounter("Undo"), host(h), values(v) {}
+Undo::Undo(UndoHost* h, ValueList& v) : host(h), values(v) {}
 
 Undo::~Undo() {
   busy = 1;

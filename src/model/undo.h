@@ -13,16 +13,14 @@
 #include <memory>
 #include <vector>
 
-#include "model/alloccounter.h"
-
 namespace lmv {
 
 class Value;
 class ValueList;
 
-class EditAction : public AllocCounter {
+class EditAction {
  public:
-  explicit EditAction(char code) : AllocCounter("EditAction"), code(code) {}
+  explicit EditAction(char code) : code(code) {}
   virtual ~EditAction() = default;
   virtual void undo() = 0;
   virtual void redo() = 0;
@@ -43,7 +41,7 @@ class UndoHost {
   virtual void recomputeDmxAddress() = 0;
 };
 
-class Undo : public AllocCounter {
+class Undo {
  public:
   Undo(UndoHost* host, ValueList& values);
   ~Undo();

@@ -5,14 +5,13 @@
 
 #include "geometry/projection.h"
 #include "model/coordinates.h"
-#include "model/load.h"
-#include "model/value.h"
 #include "model/viewlist.h"
+#include "values/load.h"
+#include "values/value.h"
 
 namespace lmv {
 
-ViewEntry::ViewEntry(ViewList& list, ValueList& valueList)
-    : AllocCounter("ViewEntry"), owner(list), values(valueList) {
+ViewEntry::ViewEntry(ViewList& list, ValueList& valueList) : owner(list), values(valueList) {
   posn = std::make_unique<Coordinates>(values);
   orient = std::make_unique<Coordinates>(values);
   makePlan(owner.boxSize);

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "geometry/transformation.h"
-#include "model/alloccounter.h"
 
 namespace lmv {
 
@@ -17,7 +16,7 @@ class Load;
 class ValueList;
 class ViewList;
 
-class ViewEntry : public AllocCounter {
+class ViewEntry {
  public:
   // A new entry is a plan view of the box its list last completed its views for.
   ViewEntry(ViewList& owner, ValueList& values);

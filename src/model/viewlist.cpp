@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/load.h"
-#include "model/value.h"
 #include "model/viewentry.h"
+#include "values/load.h"
+#include "values/value.h"
 
 namespace lmv {
 
@@ -14,7 +14,7 @@ const char* const kStandardNames[3] = {"plan", "side", "front"};
 }  // namespace
 
 ViewList::ViewList(ValueList& values, const int& paneCount, const int (&paneRects)[4][4])
-    : AllocCounter("ViewList"), values_(values), paneCount_(paneCount), paneRects_(paneRects) {
+    : values_(values), paneCount_(paneCount), paneRects_(paneRects) {
   sameScale = values_.newValue();
   sameScale->setValue(1);
   showDepth = values_.newValue();

@@ -13,7 +13,6 @@
 
 #include "geometry/projection.h"
 #include "geometry/represent.h"
-#include "model/alloccounter.h"
 
 namespace lmv {
 
@@ -35,7 +34,7 @@ class FitSource {
 
 enum PaneFitMode : int { FitAuto = 0, FitZoomed = 2, FitHeld = 3 };
 
-class ViewList : public AllocCounter {
+class ViewList {
  public:
   ViewList(ValueList& values, const int& paneCount, const int (&paneRects)[4][4]);
   ~ViewList();

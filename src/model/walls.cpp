@@ -7,10 +7,10 @@
 #include "geometry/shapes.h"
 #include "model/color.h"
 #include "model/coordinates.h"
-#include "model/load.h"
-#include "model/value.h"
 #include "model/viewentry.h"
 #include "model/viewlist.h"
+#include "values/load.h"
+#include "values/value.h"
 
 namespace lmv {
 
@@ -32,7 +32,7 @@ const int kFaceColors[6][3] = {{100, 100, 100}, {80, 80, 80},    {110, 100, 100}
                                {100, 110, 100}, {100, 100, 110}, {110, 100, 110}};
 }  // namespace
 
-Walls::Walls(ValueList& l) : AllocCounter("Walls"), list(l) {
+Walls::Walls(ValueList& l) : list(l) {
   size = std::make_unique<Coordinates>(list);
   size->set(1000, 200, 500);
   for (int i = 0; i < 6; ++i) {

@@ -7,8 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "model/alloccounter.h"
-
 namespace lmv {
 
 class Color;
@@ -19,7 +17,7 @@ class Value;
 class ValueList;
 class ViewList;
 
-class Walls : public AllocCounter {
+class Walls {
  public:
   explicit Walls(ValueList& list);
   ~Walls();

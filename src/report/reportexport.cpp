@@ -9,22 +9,22 @@
 
 #include "base/runlog.h"
 #include "base/text.h"
-#include "geometry/beam.h"
-#include "geometry/light.h"
+#include "model/beam.h"
 #include "model/color.h"
 #include "model/content.h"
-#include "model/load.h"
+#include "model/light.h"
 #include "model/objectentry.h"
 #include "model/objectlist.h"
 #include "model/riser.h"
 #include "model/theatre.h"
 #include "model/truss.h"
-#include "model/value.h"
 #include "model/walls.h"
 #include "platform/files.h"
 #include "report/compass.h"
 #include "report/report.h"
 #include "report/reportrow.h"
+#include "values/load.h"
+#include "values/value.h"
 
 namespace lmv {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "dialogs/dialoghost.h"
-#include "dmx/dmxsimulator.h"
-#include "geometry/framerunner.h"
+#include "engine/dmxsimulator.h"
+#include "engine/framerunner.h"
 #include "shell/core/designsession.h"
 #include "shell/core/framestats.h"
 #include "shell/core/panelayout.h"

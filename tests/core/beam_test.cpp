@@ -254,6 +254,23 @@ TEST(Beam, EraseDrawsBodyAndBeamInBlack) {
   EXPECT_EQ(rig.canvas[0]->segments(0).size(), 36u + 48u);
 }
 
+// The draw phase draws on the canvases the frame hands it, the light's body and beam too:
+// nothing reaches back to the theatre's own panes.
+TEST(Beam, DrawPhaseDrawsOnTheFramesCanvasesOnly) {
+  HeadRig rig;
+  rig.frame();
+  const std::string onTheatres = rig.canvas[0]->describeCalls();
+  ASSERT_GT(rig.white().size(), 0u);
+  rig.canvas[0]->reset();
+  RecordingCanvas other(800, 600);
+  PaneCanvases panes;
+  panes.canvas[0] = &other;
+  panes.count = 1;
+  drawTheatre(*rig.theatre, panes);
+  EXPECT_EQ(other.describeCalls(), onTheatres);
+  EXPECT_TRUE(rig.canvas[0]->calls().empty()) << rig.canvas[0]->describeCalls();
+}
+
 TEST(Beam, DegenerateConesAndOddPlacesStayFinite) {
   struct Case {
     const char* name;

@@ -1,9 +1,9 @@
 // The DMX buffer, the per-frame step and the channel tester with its stored table.
 #include <gtest/gtest.h>
 
-#include "dmx/dmxserial.h"
-#include "dmx/dmxsimulator.h"
 #include "dmxutil.h"
+#include "engine/dmxserial.h"
+#include "engine/dmxsimulator.h"
 #include "model/theatre.h"
 #include "platform/clock.h"
 #include "platform/settings.h"

@@ -10,7 +10,7 @@
 #include <random>
 
 #include "../ptypair.h"
-#include "dmx/dmxserial.h"
+#include "engine/dmxserial.h"
 #include "model/theatre.h"
 #include "platform/serialport.h"
 #include "testutil.h"

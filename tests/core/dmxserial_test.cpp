@@ -1,5 +1,5 @@
 // The serial receiver's state machine on an in-memory port and a hand-driven clock.
-#include "dmx/dmxserial.h"
+#include "engine/dmxserial.h"
 
 #include <gtest/gtest.h>
 

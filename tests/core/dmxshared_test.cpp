@@ -6,8 +6,8 @@
 
 #include "../sharedobjects.h"
 #include "dmx/dmxwire.h"
-#include "dmx/sharedblockreader.h"
 #include "dmxutil.h"
+#include "engine/sharedblockreader.h"
 #include "model/content.h"
 #include "model/group.h"
 #include "model/objectlist.h"

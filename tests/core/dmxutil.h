@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "dmx/dmxbuffer.h"
-#include "dmx/dmxsimulator.h"
+#include "engine/dmxsimulator.h"
 #include "model/theatre.h"
-#include "model/value.h"
 #include "platform/cardwindow.h"
 #include "platform/clock.h"
 #include "platform/serialport.h"
@@ -20,6 +19,7 @@
 #include "testing/fakeserialport.h"
 #include "testing/memorysharedblock.h"
 #include "testing/simulatedcard.h"
+#include "values/value.h"
 
 namespace lmv::test {
 

@@ -1,5 +1,5 @@
 #include "geometry/draw.h"
-#include "geometry/framerunner.h"
+#include "engine/framerunner.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "geometry/framerunner.h"
+#include "engine/framerunner.h"
 #include "model/viewentry.h"
 #include "model/viewlist.h"
 #include "objectutil.h"

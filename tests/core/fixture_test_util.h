@@ -28,7 +28,7 @@ using lmv::test::writeFile;
 #include "fixtures/fixtureentry.h"
 #include "fixtures/fixturelist.h"
 #include "fixtures/gobolist.h"
-#include "model/value.h"
+#include "values/value.h"
 
 namespace lmvtest {
 

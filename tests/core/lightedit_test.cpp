@@ -1,20 +1,20 @@
 // The light dialog's rules without a window: addresses, the shown y angle and compass, the
 // tilt choices, typed numbers, and what Apply, the DMX refresh and "Add One" do to lights.
-#include "geometry/lightedit.h"
+#include "model/lightedit.h"
 
 #include <gtest/gtest.h>
 
 #include "dmx/serialterminal.h"
 #include "fixtures/gobolist.h"
-#include "geometry/beam.h"
-#include "geometry/patchview.h"
 #include "lightutil.h"
+#include "model/beam.h"
 #include "model/color.h"
+#include "model/patchview.h"
 #include "model/theatre.h"
-#include "model/value.h"
 #include "platform/serialport.h"
 #include "platform/settings.h"
 #include "testing/fakeserialport.h"
+#include "values/value.h"
 
 namespace lmv {
 namespace {

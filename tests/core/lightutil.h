@@ -8,14 +8,16 @@
 #include <memory>
 #include <string>
 
-#include "geometry/beam.h"
-#include "geometry/light.h"
-#include "geometry/mhlight.h"
-#include "geometry/mmlight.h"
+#include "geometry/draw.h"
+#include "model/beam.h"
 #include "model/coordinates.h"
 #include "model/globals.h"
+#include "model/light.h"
+#include "model/mhlight.h"
+#include "model/mmlight.h"
 #include "model/viewlist.h"
 #include "objectutil.h"
+#include "render/drawphase.h"
 #include "testing/recordingcanvas.h"
 
 namespace lmv::test {
@@ -83,7 +85,7 @@ struct LightRig {
     theatre->buildPhase();
     theatre->projectPhase();
     theatre->fitPhase();
-    theatre->drawPhase();
+    drawTheatre(*theatre, theatre->canvases());
   }
 
   std::unique_ptr<RecordingCanvas> canvas[4];

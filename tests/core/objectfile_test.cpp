@@ -4,7 +4,7 @@
 #include <cstring>
 #include <functional>
 
-#include "geometry/mhlight.h"
+#include "model/mhlight.h"
 #include "objectutil.h"
 
 using namespace lmv;

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "geometry/draw.h"
 #include "model/globals.h"
+#include "model/theatre.h"
 #include "model/walls.h"
 #include "objectutil.h"
+#include "render/drawphase.h"
 
 using namespace lmv;
 using test::objects;
@@ -320,7 +323,7 @@ TEST(ObjectList, FramePhasesVisitLightsFirstAndDrawSelectedLast) {
 
   t.buildPhase();
   t.projectPhase();
-  t.drawPhase();
+  drawTheatre(t, t.canvases());
   const std::vector<std::string> expected = {"build light",    "build riser",      "build member",
                                              "build selected", "project light",    "project riser",
                                              "project member", "project selected", "draw riser",

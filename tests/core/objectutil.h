@@ -14,8 +14,8 @@
 #include "model/riser.h"
 #include "model/theatre.h"
 #include "model/truss.h"
-#include "model/value.h"
 #include "testutil.h"
+#include "values/value.h"
 
 namespace lmv::test {
 
@@ -66,7 +66,7 @@ class ProbeRiser : public Riser {
   }
   void project() override { note("build"); }
   void projectToPlane() override { note("project"); }
-  void drawOutline() override { note("draw"); }
+  void drawOutline(const PaneCanvases&) override { note("draw"); }
 
   std::string name;
 

@@ -6,10 +6,10 @@
 
 #include "geometry/represent.h"
 #include "model/theatre.h"
-#include "model/value.h"
 #include "model/viewentry.h"
 #include "model/viewlist.h"
 #include "model/walls.h"
+#include "values/value.h"
 
 using namespace lmv;
 

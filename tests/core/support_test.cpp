@@ -1,29 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "model/alloccounter.h"
 #include "model/color.h"
-#include "model/colorlookup.h"
-#include "model/linkedlist.h"
-#include "model/value.h"
 #include "testutil.h"
+#include "values/colorlookup.h"
+#include "values/linkedlist.h"
+#include "values/value.h"
 
 using namespace lmv;
 
 namespace {
-
-TEST(AllocCounter, NonZeroCountIsReportedAsFatal) {
-  test::LogCapture log;
-  { AllocCounter balanced("Theatre"); }
-  EXPECT_TRUE(log.messages.empty());
-  {
-    AllocCounter walls("Walls");
-    walls.adjust(2);
-    walls.adjust(-1);  // one member freed without its adjust
-  }
-  ASSERT_EQ(log.messages.size(), 1u);
-  EXPECT_EQ(log.messages[0],
-            "Allocation count at 1 for object Walls (AllocCounter *), should be zero.");
-}
 
 struct Item {
   int id;

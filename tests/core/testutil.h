@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/runlog.h"
-#include "model/load.h"
+#include "values/load.h"
 
 namespace lmv::test {
 

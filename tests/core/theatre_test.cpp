@@ -12,9 +12,9 @@
 #include "model/group.h"
 #include "model/objectlist.h"
 #include "model/riser.h"
-#include "model/value.h"
 #include "model/walls.h"
 #include "testutil.h"
+#include "values/value.h"
 
 using namespace lmv;
 

@@ -179,8 +179,6 @@ TEST(Transformation, NewOneIsIdentityWithOrderXYZ) {
   EXPECT_EQ(t.order(0), kAxisX);
   EXPECT_EQ(t.order(1), kAxisY);
   EXPECT_EQ(t.order(2), kAxisZ);
-  EXPECT_STREQ(t.className(), "Transformation");
-  EXPECT_STREQ(t.matrix().className(), "Matrix");
 }
 
 TEST(Transformation, SetWithNothingIsExactIdentityAndApplyKeepsBits) {

@@ -1,4 +1,4 @@
-#include "model/value.h"
+#include "values/value.h"
 
 #include <gtest/gtest.h>
 

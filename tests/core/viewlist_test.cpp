@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "model/load.h"
 #include "model/theatre.h"
 #include "model/viewentry.h"
 #include "model/walls.h"
 #include "testutil.h"
+#include "values/load.h"
 
 using namespace lmv;
 using lmv::test::readFile;

@@ -8,7 +8,7 @@
 
 #include "dialogfixture.h"
 #include "dialogs/riserproperties.h"
-#include "geometry/mhlight.h"
+#include "model/mhlight.h"
 
 using namespace lmv;
 using namespace lmv::test;

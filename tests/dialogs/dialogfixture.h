@@ -14,7 +14,7 @@
 
 #include "dialogs/dialoghost.h"
 #include "dialogs/dialogparts.h"
-#include "geometry/framerunner.h"
+#include "engine/framerunner.h"
 #include "model/content.h"
 #include "model/coordinates.h"
 #include "model/editsession.h"
@@ -24,10 +24,10 @@
 #include "model/theatre.h"
 #include "model/truss.h"
 #include "model/undo.h"
-#include "model/value.h"
 #include "model/walls.h"
 #include "platform/settings.h"
 #include "testing/recordingcanvas.h"
+#include "values/value.h"
 
 namespace lmv::test {
 

@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "core/testutil.h"
-#include "dmx/dmxsimulator.h"
+#include "engine/dmxsimulator.h"
 #include "model/theatre.h"
 #include "model/viewlist.h"
 #include "platform/settings.h"

@@ -6,7 +6,7 @@
 #include <QStatusBar>
 
 #include "dialogfixture.h"
-#include "geometry/mhlight.h"
+#include "model/mhlight.h"
 
 using namespace lmv;
 using namespace lmv::test;

@@ -14,7 +14,7 @@
 
 #include "core/lightutil.h"
 #include "dialogs/textupdown.h"
-#include "geometry/beam.h"
+#include "model/beam.h"
 #include "model/content.h"
 #include "model/editsession.h"
 #include "model/group.h"

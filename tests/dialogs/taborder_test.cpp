@@ -18,7 +18,7 @@
 #include "dialogs/riserproperties.h"
 #include "dialogs/serialcomm.h"
 #include "dialogs/theatreproperties.h"
-#include "dmx/dmxsimulator.h"
+#include "engine/dmxsimulator.h"
 #include "platform/sharedblock.h"
 
 using namespace lmv;

@@ -13,7 +13,7 @@
 #include "dialogs/dmxsimulator.h"
 #include "dialogs/lightproperties.h"
 #include "dialogs/patcheditor.h"
-#include "dmx/dmxsimulator.h"
+#include "engine/dmxsimulator.h"
 #include "fixtures/fixtureentry.h"
 #include "fixtures/fixturelist.h"
 #include "model/content.h"

@@ -14,13 +14,13 @@
 #include "fixtures/fixturelist.h"
 #include "fixtures/gobolist.h"
 #include "gdtfutil.h"
-#include "geometry/light.h"
-#include "geometry/mhlight.h"
-#include "geometry/mmlight.h"
 #include "model/content.h"
+#include "model/light.h"
+#include "model/mhlight.h"
+#include "model/mmlight.h"
 #include "model/objectlist.h"
 #include "model/theatre.h"
-#include "model/value.h"
+#include "values/value.h"
 
 namespace lmv {
 namespace {

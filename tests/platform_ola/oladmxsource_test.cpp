@@ -23,14 +23,14 @@
 
 #include "../core/dmxutil.h"
 #include "base/runlog.h"
-#include "dmx/dmxsimulator.h"
 #include "dmx/levels.h"
+#include "engine/dmxsimulator.h"
 #include "model/theatre.h"
-#include "model/value.h"
 #include "platform/settings.h"
 #include "platform/sharedblock.h"
 #include "privateolad.h"
 #include "testing/memorysharedblock.h"
+#include "values/value.h"
 
 namespace lmv {
 namespace {

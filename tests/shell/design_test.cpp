@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "dmx/dmxsimulator.h"
+#include "engine/dmxsimulator.h"
 #include "model/content.h"
 #include "model/editsession.h"
 #include "model/globals.h"

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "base/runlog.h"
-#include "model/load.h"
 #include "model/theatre.h"
 #include "shelltestutil.h"
+#include "values/load.h"
 
 using namespace lmv;
 using lmv::testing::ProgramFolder;

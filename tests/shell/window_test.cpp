@@ -29,8 +29,8 @@
 #include <stdexcept>
 
 #include "base/runlog.h"
-#include "dmx/dmxsimulator.h"
 #include "dmx/levels.h"
+#include "engine/dmxsimulator.h"
 #include "model/content.h"
 #include "model/globals.h"
 #include "model/objectentry.h"

@@ -27,9 +27,9 @@
 #include "fixtures/fixturelist.h"
 #include "fixtures/gobolist.h"
 #include "fixtures/wizardtext.h"
-#include "model/value.h"
 #include "platform/settings.h"
 #include "tlmvwiz.h"
+#include "values/value.h"
 #include "wizarddialogs.h"
 
 using namespace lmv;

@@ -4,22 +4,22 @@
 #include <cstdio>
 
 #include "base/runlog.h"
-#include "geometry/mhlight.h"
-#include "geometry/mmlight.h"
 #include "geometry/vector3.h"
 #include "model/content.h"
 #include "model/editsession.h"
 #include "model/group.h"
+#include "model/mhlight.h"
+#include "model/mmlight.h"
 #include "model/objectentry.h"
 #include "model/objectlist.h"
 #include "model/riser.h"
 #include "model/theatre.h"
 #include "model/truss.h"
 #include "model/undo.h"
-#include "model/value.h"
 #include "model/viewentry.h"
 #include "model/viewlist.h"
 #include "model/walls.h"
+#include "values/value.h"
 
 namespace lmv {
 

@@ -3,10 +3,10 @@
 #include "base/runlog.h"
 #include "base/text.h"
 #include "model/document.h"
-#include "model/load.h"
 #include "model/theatre.h"
 #include "platform/paths.h"
 #include "shell/core/startup.h"
+#include "values/load.h"
 
 namespace lmv {
 

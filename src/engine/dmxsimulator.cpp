@@ -1,4 +1,4 @@
-#include "dmx/dmxsimulator.h"
+#include "engine/dmxsimulator.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,8 +11,8 @@
 
 #include "base/runlog.h"
 #include "dmx/dmxcard.h"
-#include "dmx/dmxserial.h"
-#include "dmx/sharedblockreader.h"
+#include "engine/dmxserial.h"
+#include "engine/sharedblockreader.h"
 #include "model/theatre.h"
 #include "platform/cardwindow.h"
 #include "platform/serialport.h"

@@ -1,22 +1,23 @@
-#include "geometry/beam.h"
+#include "model/beam.h"
 
 #include <cmath>
 
 #include "base/runlog.h"
 #include "fixtures/gobolist.h"
 #include "geometry/beamaxis.h"
-#include "geometry/light.h"
+#include "geometry/draw.h"
 #include "geometry/transformation.h"
 #include "model/color.h"
-#include "model/colorlookup.h"
 #include "model/globals.h"
-#include "model/load.h"
+#include "model/light.h"
 #include "model/objectlist.h"
 #include "model/theatre.h"
-#include "model/value.h"
 #include "model/viewentry.h"
 #include "model/viewlist.h"
 #include "platform/canvas.h"
+#include "values/colorlookup.h"
+#include "values/load.h"
+#include "values/value.h"
 
 namespace lmv {
 
@@ -157,7 +158,7 @@ Vec3 roomCorner(const int (&counts)[6], const IVec3& room) {
 
 // ---------------------------------------------------------------- Gobo
 
-Gobo::Gobo(ValueList& list) : AllocCounter("Gobo") {
+Gobo::Gobo(ValueList& list) {
   orientation = list.newValue();
   index = list.newValue();
 }
@@ -169,8 +170,7 @@ Gobo::~Gobo() {
 
 // ---------------------------------------------------------------- Beam
 
-Beam::Beam(Light& o, ValueList& values, const GoboList* library)
-    : AllocCounter("Beam"), owner(o), values_(values) {
+Beam::Beam(Light& o, ValueList& values, const GoboList* library) : owner(o), values_(values) {
   colour = std::make_unique<Color>(values);
   for (Value* c : colour->rgbo) c->setValue(255);
   coneAngle = values.newValue();
@@ -486,13 +486,13 @@ void Beam::mapToPanes(const ViewList& views, int paneCount) {
   }
 }
 
-void Beam::draw(int spotColour, int coneColour) {
+void Beam::draw(const PaneCanvases& panes, int spotColour, int coneColour) {
   const Theatre& t = owner.objectList().theatre;
   const Globals& g = *t.globals;
   const bool spotsOn = g.spots() != 0;
   const bool conesOn = g.cones() != 0 && g.smokeLevel() != 0;
-  for (int pane = 0; pane < t.paneCount && pane < 4; ++pane) {
-    Canvas* canvas = t.paneCanvases[pane];
+  for (int pane = 0; pane < panes.count; ++pane) {
+    Canvas* canvas = panes.at(pane);
     if (!canvas) continue;
     if (spotColour != kNoColour && spotsOn) {
       canvas->setPenColor(spotColour);
@@ -532,7 +532,7 @@ bool Beam::beamOutsideRoom(const IVec3& room) const {
            origin.z >= 0 && origin.z <= room.z);
 }
 
-void Beam::drawBeam() {
+void Beam::drawBeam(const PaneCanvases& panes) {
   if (!hasRays()) return;
   const Theatre& t = owner.objectList().theatre;
   if (beamOutsideRoom(owner.objectList().wallSize())) return;
@@ -548,7 +548,7 @@ void Beam::drawBeam() {
     cone[i] = c < 0 ? 0 : c > 255 ? 255 : int(c);
   }
   const int coneColour = orNone(cone[0] + 256 * cone[1] + 65536 * cone[2]);
-  draw(spotColour, coneColour);
+  draw(panes, spotColour, coneColour);
 }
 
 void Beam::evaluateColour(int rgb[3]) const {

@@ -1,4 +1,4 @@
-#include "geometry/light.h"
+#include "model/light.h"
 
 #include <cmath>
 
@@ -6,18 +6,19 @@
 #include "fixtures/attributes.h"
 #include "fixtures/fixtureentry.h"
 #include "fixtures/fixturelist.h"
+#include "geometry/draw.h"
 #include "geometry/represent.h"
 #include "geometry/shapes.h"
 #include "model/color.h"
 #include "model/coordinates.h"
-#include "model/load.h"
 #include "model/objectactions.h"
 #include "model/objectlist.h"
 #include "model/theatre.h"
-#include "model/value.h"
 #include "model/viewentry.h"
 #include "model/viewlist.h"
 #include "platform/canvas.h"
+#include "values/load.h"
+#include "values/value.h"
 
 namespace lmv {
 
@@ -62,7 +63,7 @@ double halfAngleToDegrees(double x) {
 
 // ---------------------------------------------------------------- construction
 
-Light::Light(ObjectList& l, const char* className) : Riser(l, className) {
+Light::Light(ObjectList& l) : Riser(l) {
   ValueList& values = list.values();
   pan = values.newValue();
   tilt = values.newValue();
@@ -359,20 +360,21 @@ void Light::projectToPlane() {
       projectShape(views.projection(pane), r->polygons, kBodyRing);
 }
 
-void Light::drawOutline() {
+void Light::drawOutline(const PaneCanvases& panes) {
   int rgb[3];
   roleColor(rgb);
-  drawRepresentation(colorNumber(rgb[0], rgb[1], rgb[2]));
+  drawRepresentation(panes, colorNumber(rgb[0], rgb[1], rgb[2]));
   if (!beam->hasRays() || !list.theatre.viewList) return;
   beam->mapToPanes(*list.theatre.viewList, list.theatre.paneCount);
-  beam->drawBeam();
+  beam->drawBeam(panes);
 }
 
 void Light::eraseOutline() {
-  drawRepresentation(0);
+  const PaneCanvases panes = list.theatre.canvases();
+  if (Theatre* t = theTheatre()) drawRepresentation(t->canvases(), 0);
   if (!beam->hasRays() || !list.theatre.viewList) return;
   beam->mapToPanes(*list.theatre.viewList, list.theatre.paneCount);
-  beam->draw(0, 0);
+  beam->draw(panes, 0, 0);
 }
 
 // ---------------------------------------------------------------- file

@@ -9,7 +9,7 @@
 // light as it was (false), a target the light cannot reach gives the kind's failure values.
 #include <string>
 
-#include "geometry/beam.h"
+#include "model/beam.h"
 #include "model/riser.h"
 
 namespace lmv {
@@ -34,7 +34,7 @@ class Light : public Riser {
   void project() override;
   void reproject() override { project(); }
   void projectToPlane() override;
-  void drawOutline() override;
+  void drawOutline(const PaneCanvases& panes) override;
   void eraseOutline() override;
   void disablePatch() override;
   void setPatch(int base) override;
@@ -68,7 +68,7 @@ class Light : public Riser {
   LightPose pose() const;
 
  protected:
-  Light(ObjectList& list, const char* className);
+  explicit Light(ObjectList& list);
   bool loadExtraKey(Load& in) override;
 
   // A personality line of the light's section.

@@ -1,6 +1,6 @@
-#include "geometry/framerunner.h"
+#include "engine/framerunner.h"
 
-#include "dmx/dmxsimulator.h"
+#include "engine/dmxsimulator.h"
 #include "geometry/draw.h"
 #include "model/content.h"
 #include "model/objectlist.h"
@@ -10,14 +10,9 @@
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/panethreads.h"
+#include "render/drawphase.h"
 
 namespace lmv {
-
-namespace {
-int panesOf(const Theatre& t) {
-  return t.paneCount < 0 ? 0 : t.paneCount > 4 ? 4 : t.paneCount;
-}
-}  // namespace
 
 FrameRunner::FrameRunner(const Clock& c) : clock(c) {}
 
@@ -32,10 +27,11 @@ bool FrameRunner::step(FrameStep s, const std::function<void()>& body) {
 }
 
 bool FrameRunner::takeChanges(Theatre& t) {
+  const PaneCanvases panes = t.canvases();
   bool changed =
-      stale || &t != lastTheatre || backgroundColor != lastBackground || panesOf(t) != lastPanes;
-  for (int i = 0; i < panesOf(t); ++i) {
-    const Canvas* c = t.paneCanvases[i];
+      stale || &t != lastTheatre || backgroundColor != lastBackground || panes.count != lastPanes;
+  for (int i = 0; i < panes.count; ++i) {
+    const Canvas* c = panes.at(i);
     if (c != lastCanvases[i] ||
         (c && (c->width() != lastSizes[i][0] || c->height() != lastSizes[i][1])))
       changed = true;
@@ -67,7 +63,9 @@ FrameResult FrameRunner::tick(Theatre& t, DmxSimulator* dmx) {
 }
 
 void FrameRunner::draw(Theatre& t) {
-  const int n = panesOf(t);
+  // The canvases travel with the frame; no object looks them up during it.
+  const PaneCanvases panes = t.canvases();
+  const int n = panes.count;
   // What this drawing draws on, taken first: a failing step below asks for the next one.
   takeChanges(t);
   stale = false;
@@ -75,14 +73,14 @@ void FrameRunner::draw(Theatre& t) {
   lastBackground = backgroundColor;
   lastPanes = n;
   for (int i = 0; i < 4; ++i) {
-    const Canvas* c = i < n ? t.paneCanvases[i] : nullptr;
+    const Canvas* c = panes.at(i);
     lastCanvases[i] = c;
     lastSizes[i][0] = c ? c->width() : 0;
     lastSizes[i][1] = c ? c->height() : 0;
   }
   step(FrameStep::Clear, [&] {
     for (int i = 0; i < n; ++i) {
-      if (Canvas* c = t.paneCanvases[i]) {
+      if (Canvas* c = panes.at(i)) {
         c->setBrushStyle(BrushStyle::Solid);
         c->setBrushColor(backgroundColor);
         c->setPenColor(backgroundColor);
@@ -94,18 +92,18 @@ void FrameRunner::draw(Theatre& t) {
     t.buildPhase();
     t.projectPhase();
     t.fitPhase();
-    t.drawPhase();
+    drawTheatre(t, panes);
   });
   step(FrameStep::Legends, [&] {
     if (n != 4) return;
     for (int i = 0; i < 4; ++i) {
-      Canvas* c = t.paneCanvases[i];
+      Canvas* c = panes.at(i);
       const ViewEntry* view = t.viewList->paneView(i);
       if (c && view) drawAxisLegend(*c, view->viewType, c->height());
     }
   });
   // Everything above only recorded; the panes turn into pixels side by side.
-  step(FrameStep::Complete, [&] { completeCanvases(t.paneCanvases, n); });
+  step(FrameStep::Complete, [&] { completeCanvases(panes.canvas, n); });
 }
 
 void drawFrame(Theatre& theatre, int backgroundColor) {

@@ -15,7 +15,6 @@
 #include "geometry/projection.h"
 #include "geometry/spotpolylist.h"
 #include "geometry/vector3.h"
-#include "model/alloccounter.h"
 
 namespace lmv {
 
@@ -23,6 +22,7 @@ class Color;
 class GoboList;
 class Light;
 class Load;
+struct PaneCanvases;
 class Value;
 class ValueList;
 class ViewList;
@@ -46,7 +46,7 @@ struct SpotRecord {
 };
 
 // A gobo wheel position: which outline of the gobo list and its turn about the beam axis.
-class Gobo : public AllocCounter {
+class Gobo {
  public:
   explicit Gobo(ValueList& list);
   ~Gobo();
@@ -57,7 +57,7 @@ class Gobo : public AllocCounter {
   Value* index;        // position in the gobo list
 };
 
-class Beam : public AllocCounter {
+class Beam {
  public:
   static constexpr int kNoColour = -1;
   // Beyond this a file's gobo number is taken for damage, not a gobo wheel.
@@ -113,9 +113,9 @@ class Beam : public AllocCounter {
   void mapToPanes(const ViewList& views, int paneCount);
   // Spot outlines in spotColour and cone lines in coneColour (kNoColour: not drawn), under
   // the theatre's spot, cone and smoke switches; needs mapToPanes first.
-  void draw(int spotColour, int coneColour);
+  void draw(const PaneCanvases& panes, int spotColour, int coneColour);
   // The beam as it shows: nothing without rays or with the origin outside the box.
-  void drawBeam();
+  void drawBeam(const PaneCanvases& panes);
   // Red, green and blue 0..255 after intensity and the DMX-driven colour filters.
   void evaluateColour(int rgb[3]) const;
   bool beamOutsideRoom(const IVec3& room) const;

@@ -1,4 +1,4 @@
-#include "model/value.h"
+#include "values/value.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <new>
 
 #include "base/runlog.h"
-#include "model/load.h"
 #include "platform/clock.h"
+#include "values/load.h"
 
 namespace lmv {
 
@@ -385,7 +385,7 @@ void DmxSpecs::takeRangesFrom(const DmxSpecs& other) {
 
 // ---------------------------------------------------------------- Value
 
-Value::Value() : AllocCounter("Value") {
+Value::Value() {
   specs.append()->channelCount = 4;
 }
 
@@ -764,7 +764,7 @@ struct ValueList::Block {
   int used = 0;
 };
 
-ValueList::ValueList() : AllocCounter("ValueList") {}
+ValueList::ValueList() {}
 ValueList::~ValueList() = default;
 
 Value* ValueList::newValue() {

@@ -1,4 +1,4 @@
-#include "dmx/dmxserial.h"
+#include "engine/dmxserial.h"
 
 #include <algorithm>
 #include <cstring>

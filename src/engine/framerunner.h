@@ -1,9 +1,10 @@
 #pragma once
 // One frame, the same for every front end: the DMX step, the change check, each pane cleared
-// to the background, the theatre's four phases, the design-mode legends, and the panes
-// completed together (platform/panethreads.h), so they are finished pictures on return. The
-// window, lmvbatch and the benchmarks all draw through it; a frame loop runs it on every tick
-// and it draws only when something changed.
+// to the background, the theatre's build, project and fit phases, the draw phase onto the
+// panes' canvases (render/), the design-mode legends, and the panes completed together
+// (platform/panethreads.h), so they are finished pictures on return. The window, lmvbatch and
+// the benchmarks all draw through it; a frame loop runs it on every tick and it draws only
+// when something changed.
 #include <cstdint>
 #include <functional>
 

@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "dmx/dmxbuffer.h"
-#include "model/alloccounter.h"
-#include "model/linkedlist.h"
+#include "values/linkedlist.h"
 
 namespace lmv {
 
@@ -23,16 +22,14 @@ class Clock;
 enum DmxMode : int { ModeValue = 0, ModeSpeed = 1, ModeStrobe = 2, ModeTime = 3, ModePulse = 4 };
 
 // Kept for the extension-file wizard; this program does not fill them.
-struct WizNodes : AllocCounter {
-  WizNodes() : AllocCounter("WizNodes") {}
+struct WizNodes {
   int count = 0;
   std::vector<int> nodes;
 };
 
-struct Range : AllocCounter {
-  Range() : AllocCounter("Range") {}
-  Range(int lo, int hi, double sc, double off)
-      : AllocCounter("Range"), low(lo), high(hi), scale(sc), offset(off) {}
+struct Range {
+  Range() = default;
+  Range(int lo, int hi, double sc, double off) : low(lo), high(hi), scale(sc), offset(off) {}
   int low = 0;  // low and high compare as unsigned raw numbers
   int high = 255;
   double scale = 1.0;
@@ -46,9 +43,9 @@ struct Range : AllocCounter {
 // The full raw value of n bytes (all 32 bits for 4).
 uint32_t fullRawValue(int byteCount);
 
-class DmxSpec : public AllocCounter {
+class DmxSpec {
  public:
-  explicit DmxSpec(Value* owner = nullptr) : AllocCounter("DmxSpec"), owner(owner) {}
+  explicit DmxSpec(Value* owner = nullptr) : owner(owner) {}
   DmxSpec(const DmxSpec&) = delete;
   DmxSpec& operator=(const DmxSpec&) = delete;
 
@@ -100,9 +97,9 @@ class DmxSpec : public AllocCounter {
 
 // A list of specs, owned; used by values and, standalone, as the fixture library's per-
 // attribute templates (with the eight integers the library keeps with them).
-class DmxSpecs : public AllocCounter {
+class DmxSpecs {
  public:
-  explicit DmxSpecs(Value* owner = nullptr) : AllocCounter("DmxSpecs"), owner(owner) {}
+  explicit DmxSpecs(Value* owner = nullptr) : owner(owner) {}
   DmxSpecs(const DmxSpecs&) = delete;
   DmxSpecs& operator=(const DmxSpecs&) = delete;
 
@@ -137,7 +134,7 @@ struct DMXEntry {
 class ValueList;
 
 // Aligned to a cache line, so that the numbers every frame reads sit in one.
-class alignas(64) Value : public AllocCounter {
+class alignas(64) Value {
  public:
   Value();
   ~Value();
@@ -212,7 +209,7 @@ class ValueObserver {
   virtual void valueRemoved(Value& v) = 0;
 };
 
-class ValueList : public AllocCounter {
+class ValueList {
  public:
   ValueList();
   ~ValueList();

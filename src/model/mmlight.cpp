@@ -1,11 +1,11 @@
-#include "geometry/mmlight.h"
+#include "model/mmlight.h"
 
 #include <cmath>
 
 #include "geometry/beamaxis.h"
 #include "geometry/transformation.h"
 #include "model/objectlist.h"
-#include "model/value.h"
+#include "values/value.h"
 
 namespace lmv {
 
@@ -19,7 +19,7 @@ double snapUnit(double v) {
 
 }  // namespace
 
-MMLight::MMLight(ObjectList& l, bool autoPatch) : Light(l, "MMLight") {
+MMLight::MMLight(ObjectList& l, bool autoPatch) : Light(l) {
   typeLetter = 'm';
   pan->configure(1, 1, 0, 1.40625, 128, 0);
   tilt->configure(1, 1, 0, 0.625, 128, 0);

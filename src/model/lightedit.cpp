@@ -1,4 +1,4 @@
-#include "geometry/lightedit.h"
+#include "model/lightedit.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,15 +12,15 @@
 #include "fixtures/fixtureentry.h"
 #include "fixtures/fixturelist.h"
 #include "fixtures/gobolist.h"
-#include "geometry/beam.h"
-#include "geometry/light.h"
-#include "geometry/mhlight.h"
-#include "geometry/mmlight.h"
+#include "model/beam.h"
 #include "model/color.h"
 #include "model/coordinates.h"
+#include "model/light.h"
+#include "model/mhlight.h"
+#include "model/mmlight.h"
 #include "model/objectlist.h"
-#include "model/value.h"
 #include "platform/settings.h"
+#include "values/value.h"
 
 namespace lmv {
 

@@ -1,17 +1,17 @@
-#include "geometry/patchview.h"
+#include "model/patchview.h"
 
 #include <cstdio>
 
-#include "geometry/beam.h"
-#include "geometry/light.h"
-#include "geometry/mhlight.h"
-#include "geometry/mmlight.h"
+#include "model/beam.h"
 #include "model/color.h"
 #include "model/coordinates.h"
+#include "model/light.h"
+#include "model/mhlight.h"
+#include "model/mmlight.h"
 #include "model/objectlist.h"
 #include "model/riser.h"
 #include "model/truss.h"
-#include "model/value.h"
+#include "values/value.h"
 
 namespace lmv {
 

@@ -1,4 +1,4 @@
-#include "geometry/mhlight.h"
+#include "model/mhlight.h"
 
 #include <cmath>
 #include <utility>
@@ -6,7 +6,7 @@
 #include "geometry/beamaxis.h"
 #include "geometry/transformation.h"
 #include "model/objectlist.h"
-#include "model/value.h"
+#include "values/value.h"
 
 namespace lmv {
 
@@ -18,7 +18,7 @@ void smallerFirst(double& a, double& b) {
 
 }  // namespace
 
-MHLight::MHLight(ObjectList& l, bool autoPatch) : Light(l, "MHLight") {
+MHLight::MHLight(ObjectList& l, bool autoPatch) : Light(l) {
   typeLetter = 'h';
   pan->configure(1, 1, 0, 1.40625, 128, 0);
   tilt->configure(1, 1, 0, 1.40625, 128, 0);

@@ -2,7 +2,7 @@
 // A moving head: pan and tilt turn the whole body, and the beam leaves along the body's axis
 // from the light's position. Pan and tilt decode by default from one channel each, 1.40625
 // degrees per step around raw 128.
-#include "geometry/light.h"
+#include "model/light.h"
 
 namespace lmv {
 

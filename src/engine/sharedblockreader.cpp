@@ -1,4 +1,4 @@
-#include "dmx/sharedblockreader.h"
+#include "engine/sharedblockreader.h"
 
 #include "base/runlog.h"
 #include "dmx/dmxwire.h"

@@ -2,7 +2,7 @@
 // A moving mirror: the body stays still and pan and tilt turn a mirror in front of the lamp,
 // which deflects the beam. Pan decodes by default like a moving head's, tilt 0.625 degrees
 // per step around raw 128 (-80 to +79.375).
-#include "geometry/light.h"
+#include "model/light.h"
 
 namespace lmv {
 

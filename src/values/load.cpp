@@ -1,4 +1,4 @@
-#include "model/load.h"
+#include "values/load.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,0 +1,52 @@
+# Checks the includes of every layer folder of src/ against the layers it links: a folder may
+# include its own headers and those of the layers below it, nothing else. The build already
+# refuses a wrong-way include in a source it compiles; this also covers headers no source of
+# their own layer includes.
+#   cmake -DSRC=<src folder> -DLAYERS="folder:dep,dep;folder:..." -P checklayers.cmake
+cmake_minimum_required(VERSION 3.25)
+
+foreach(entry ${LAYERS})
+  string(REPLACE ":" ";" parts "${entry}")
+  list(GET parts 0 folder)
+  list(LENGTH parts n)
+  set(deps_${folder})
+  if(n GREATER 1)
+    list(GET parts 1 deps)
+    string(REPLACE "," ";" deps_${folder} "${deps}")
+  endif()
+  list(APPEND folders ${folder})
+endforeach()
+
+# What each layer may see: itself and everything it links, directly or below that.
+foreach(folder ${folders})
+  set(seen ${folder})
+  set(queue ${deps_${folder}})
+  while(queue)
+    list(POP_FRONT queue next)
+    if(NOT next IN_LIST seen)
+      list(APPEND seen ${next})
+      list(APPEND queue ${deps_${next}})
+    endif()
+  endwhile()
+  set(allowed_${folder} ${seen})
+endforeach()
+
+file(GLOB top RELATIVE ${SRC} ${SRC}/*)
+set(failures 0)
+foreach(folder ${folders})
+  file(GLOB files ${SRC}/${folder}/*.h ${SRC}/${folder}/*.cpp)
+  foreach(file ${files})
+    file(STRINGS ${file} lines REGEX "^#include \"[a-z_]+/")
+    foreach(line ${lines})
+      string(REGEX REPLACE "^#include \"([a-z_]+)/.*" "\\1" target "${line}")
+      if(target IN_LIST top AND NOT target IN_LIST allowed_${folder})
+        file(RELATIVE_PATH rel ${SRC} ${file})
+        message(SEND_ERROR "${rel}: includes ${target}/, which layer ${folder} does not link")
+        math(EXPR failures "${failures} + 1")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "${failures} wrong-way includes")
+endif()

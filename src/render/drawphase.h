@@ -1,0 +1,13 @@
+#pragma once
+// The draw phase of a frame: the theatre walked onto the panes' canvases once the build,
+// project and fit phases have placed everything. The walls' box in white, each object's
+// outline (and a light's beam), the selected object last so that it stays on top, then the
+// rubber box of the pane it is drawn in.
+namespace lmv {
+
+class Theatre;
+struct PaneCanvases;
+
+void drawTheatre(Theatre& theatre, const PaneCanvases& panes);
+
+}  // namespace lmv
