@@ -108,6 +108,7 @@ struct SharedRig {
       return PosixSharedBlock::open(names, nullptr);
     };
     sim = std::make_unique<DmxSimulator>(std::move(p));
+    sim->setTheatre(theatre.get());
     sim->dmxSource = DmxFile;
     sim->stepDmx(0);  // sizes the buffer once
   }
@@ -182,6 +183,7 @@ void BM_StepTester(benchmark::State& state) {
   DmxPlatform p;
   p.openSharedBlock = [] { return std::unique_ptr<SharedBlock>(); };
   DmxSimulator sim(std::move(p));
+  sim.setTheatre(&theatre);
   for (int r = 0; r < kSimulatorRows; ++r)
     sim.simulatorTable[size_t(r)] = {r * 40, r * 40 + 1, 0, 65535, 3};
   sim.dmxSource = DmxSimulate;

@@ -370,7 +370,7 @@ struct PaneTheatre {
   std::vector<std::unique_ptr<QImageCanvas>> canvases;
   Canvas* raw[kPanes] = {};
   std::unique_ptr<Theatre> theatre;
-  FrameRunner runner{currentClock()};
+  FrameRunner runner{steadyClock()};
 };
 
 // Generated risers of many sizes, turned about y; one frame is drawn before measuring so

@@ -90,6 +90,7 @@ void BM_NetworkStep(benchmark::State& state) {
   platform.openSharedBlock = [] { return std::make_unique<MemorySharedBlock>(8113); };
   platform.newNetworkSource = [] { return std::make_unique<OlaDmxSource>(); };
   DmxSimulator sim(std::move(platform));
+  sim.setTheatre(&theatre);
   sim.selectSource(DmxNetwork);
   int64_t tick = 0;
   for (auto _ : state) {

@@ -12,7 +12,8 @@
 namespace {
 
 // The plug-in arguments of the last call, kept for the life of the library as the installer's
-// plug-in convention expects.
+// plug-in convention expects: a plug-in is plain calls into a loaded library, so nothing but
+// static storage outlives a call.
 int lastStringSize = 0;
 char* lastVariables = nullptr;
 void* lastStack = nullptr;

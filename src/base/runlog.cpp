@@ -7,10 +7,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 namespace lmv {
 namespace {
 
+// The log is the one process-wide thing left: every part of the program reports through it,
+// from any thread (the DMX sources have their own), the way it would write to stderr. Whoever
+// owns the program's lifetime installs the file (RunLog) and the sink; the lock keeps an
+// install from racing a message. Recursive: a sink may log.
+std::recursive_mutex logLock;
 RunLog* theLog = nullptr;
 StatusSink statusSink;
 
@@ -25,6 +31,7 @@ void createFolders(const std::string& path) {
 void emit(int threshold, const char* label, const char* format, va_list args) {
   char text[kLogTextMax + 1];
   vsnprintf(text, sizeof text, format, args);
+  std::lock_guard<std::recursive_mutex> hold(logLock);
   if (statusSink) statusSink(text);
   if (theLog && theLog->level() >= threshold) theLog->writeLine(label, text);
 }
@@ -32,6 +39,7 @@ void emit(int threshold, const char* label, const char* format, va_list args) {
 }  // namespace
 
 void setStatusSink(StatusSink sink) {
+  std::lock_guard<std::recursive_mutex> hold(logLock);
   statusSink = std::move(sink);
 }
 
@@ -41,15 +49,21 @@ RunLog::RunLog(const std::string& p) : path(p) {
     createFolders(path);
     file = fopen(path.c_str(), "a");
   }
-  if (file) theLog = this;
+  if (!file) return;
+  std::lock_guard<std::recursive_mutex> hold(logLock);
+  theLog = this;
 }
 
 RunLog::~RunLog() {
+  {
+    std::lock_guard<std::recursive_mutex> hold(logLock);
+    if (theLog == this) theLog = nullptr;
+  }
   if (file) fclose(file);
-  if (theLog == this) theLog = nullptr;
 }
 
 RunLog* RunLog::global() {
+  std::lock_guard<std::recursive_mutex> hold(logLock);
   return theLog;
 }
 

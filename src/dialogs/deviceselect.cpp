@@ -63,7 +63,7 @@ void TdeviceSelect::rebuild() {
   list->blockSignals(false);
   bool empty = true;
   guarded(kUnit, __LINE__, [&] {
-    Theatre* t = currentTheatre();
+    Theatre* t = host.theatre();
     if (!t || !t->content) return;
     items = selectionList(*t->content, mode);
     list->blockSignals(true);
@@ -88,7 +88,7 @@ void TdeviceSelect::openSelected() {
   guarded(kUnit, __LINE__, [this] {
     const int row = list->currentRow();
     if (row < 0 || row >= int(items.size())) return;
-    Theatre* t = currentTheatre();
+    Theatre* t = host.theatre();
     if (!t) return;
     ObjectEntry* o = items[size_t(row)];
     // A line whose object left the theatre by other means stands for nothing: start again.
@@ -125,7 +125,7 @@ void TdeviceSelect::changeEvent(QEvent* e) {
 }
 
 void TdeviceSelect::deactivate() {
-  markPaneViewsChanged();
+  markPaneViewsChanged(host);
 }
 
 bool TdeviceSelect::eventFilter(QObject* watched, QEvent* e) {

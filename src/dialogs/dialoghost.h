@@ -6,8 +6,9 @@
 
 namespace lmv {
 
-class SettingsStore;
 class ObjectEntry;
+class SettingsStore;
+class Theatre;
 
 // The dialog position shared by the property dialogs (the first placed one is remembered;
 // the riser, truss, group and light dialogs remember theirs when they lose the focus).
@@ -26,6 +27,8 @@ class DialogHost {
  public:
   virtual ~DialogHost() = default;
   virtual SettingsStore& settings() = 0;
+  // The theatre the dialogs edit; null between theatres.
+  virtual Theatre* theatre() = 0;
   // The pointer and the screen in global coordinates (default: the cursor and primary screen).
   virtual QPoint pointer() const;
   virtual QSize screenSize() const;

@@ -179,8 +179,8 @@ void rememberPosition(const QWidget& dialog, DialogHost& host) {
   host.placement.position = dialog.pos();
 }
 
-void markPaneViewsChanged() {
-  if (Theatre* t = theTheatre(); t && t->viewList) t->viewList->paneViewsChanged = 1;
+void markPaneViewsChanged(DialogHost& host) {
+  if (Theatre* t = host.theatre(); t && t->viewList) t->viewList->paneViewsChanged = 1;
 }
 
 namespace {
@@ -239,10 +239,6 @@ QString rememberedText(const QWidget* box) {
 
 void onKeyDown(QLineEdit* box, std::function<void(int key)> onKey) {
   box->installEventFilter(new KeyDownFilter(box, std::move(onKey)));
-}
-
-Theatre* currentTheatre() {
-  return theTheatre();
 }
 
 void saveShot(QWidget& widget, const QString& name) {

@@ -86,13 +86,10 @@ void placeBesidePointer(QWidget& dialog, DialogHost& host, bool isSelection = fa
 // The dialog's position becomes the remembered one.
 void rememberPosition(const QWidget& dialog, DialogHost& host);
 // The panes redraw their views at the next frame.
-void markPaneViewsChanged();
+void markPaneViewsChanged(DialogHost& host);
 
 // Calls `onKey` before every key press reaches the box (the box still reads as before).
 void onKeyDown(QLineEdit* box, std::function<void(int key)> onKey);
-
-// The current theatre, or null between theatres.
-Theatre* currentTheatre();
 
 // Saves a picture of the widget to $LMV_DIALOG_SHOTS/<name>.png when that is set (tests).
 void saveShot(QWidget& widget, const QString& name);

@@ -65,7 +65,7 @@ TdisplayProperties::TdisplayProperties(DialogHost& h, QWidget* parent)
   connect(sameScale, &QCheckBox::clicked, this, [this](bool on) {
     if (loading) return;
     guarded(kUnit, __LINE__, [&] {
-      if (Theatre* t = currentTheatre()) {
+      if (Theatre* t = host.theatre()) {
         t->undo->beginStep();
         t->viewList->sameScale->setValue(on ? 1 : 0);
       }
@@ -74,7 +74,7 @@ TdisplayProperties::TdisplayProperties(DialogHost& h, QWidget* parent)
   connect(depth, &QCheckBox::clicked, this, [this](bool on) {
     if (loading) return;
     guarded(kUnit, __LINE__, [&] {
-      if (Theatre* t = currentTheatre()) {
+      if (Theatre* t = host.theatre()) {
         t->undo->beginStep();
         t->viewList->showDepth->setValue(on ? 1 : 0);
       }
@@ -103,11 +103,11 @@ void TdisplayProperties::hideEvent(QHideEvent* e) {
 }
 
 void TdisplayProperties::deactivate() {
-  markPaneViewsChanged();
+  markPaneViewsChanged(host);
 }
 
 void TdisplayProperties::fill() {
-  Theatre* t = currentTheatre();
+  Theatre* t = host.theatre();
   if (!t || !t->viewList || !t->viewList->currentView) return;
   loading = 1;
   guarded(kUnit, __LINE__, [&] {
@@ -128,7 +128,7 @@ void TdisplayProperties::fill() {
 void TdisplayProperties::applyView() {
   if (loading) return;
   guarded(kUnit, __LINE__, [this] {
-    Theatre* t = currentTheatre();
+    Theatre* t = host.theatre();
     if (!t || !t->viewList || !t->viewList->currentView) return;
     ViewList& views = *t->viewList;
     ViewEntry& view = *views.currentView;

@@ -105,7 +105,7 @@ void TdmxSimulator::reject() {
 
 void TdmxSimulator::formDeactivate() {
   guarded(kUnit, 400, [&] {
-    if (Theatre* t = theTheatre())
+    if (Theatre* t = host.theatre())
       if (t->viewList) t->viewList->paneViewsChanged = 1;
   });
 }

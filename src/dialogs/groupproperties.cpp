@@ -16,6 +16,7 @@
 #include "model/dialogedits.h"
 #include "model/editsession.h"
 #include "model/group.h"
+#include "model/objectforms.h"
 #include "model/objectlist.h"
 #include "model/theatre.h"
 
@@ -23,7 +24,14 @@ namespace lmv {
 
 namespace {
 constexpr const char* kUnit = "GrpProp";
-constexpr int kLimit = 1000000;
+
+void showTexts(NumberBox* boxes, const std::array<std::string, 3>& texts) {
+  for (size_t a = 0; a < 3; ++a) boxes[a].edit->setText(QString::fromStdString(texts[a]));
+}
+
+void readTexts(const NumberBox* boxes, std::array<std::string, 3>& texts) {
+  for (size_t a = 0; a < 3; ++a) texts[a] = boxes[a].edit->text().toStdString();
+}
 }  // namespace
 
 TgroupProperties::TgroupProperties(DialogHost& h, QWidget* parent)
@@ -118,7 +126,7 @@ TgroupProperties::TgroupProperties(DialogHost& h, QWidget* parent)
 }
 
 Group* TgroupProperties::group() const {
-  Theatre* t = currentTheatre();
+  Theatre* t = host.theatre();
   if (!t || !t->content || !t->content->objectList) return nullptr;
   // The list forgets its current group as soon as the group leaves the theatre.
   return t->content->objectList->currentGroup;
@@ -130,20 +138,18 @@ void TgroupProperties::showEvent(QShowEvent* e) {
   shown = 1;
   guarded(kUnit, __LINE__, [this] {
     host.reopenPatchEditor();
-    if (Theatre* t = currentTheatre()) t->undo->beginStep();
+    if (Theatre* t = host.theatre()) t->undo->beginStep();
     placeBesidePointer(*this, host);
     showGroup();
     Group* g = group();
     if (!g) return;
-    lockDevice->setChecked(g->locked != 0);
+    fillGroupForm(*g, form);
+    lockDevice->setChecked(form.lockDevice);
     dmxEnable->setEnabled(true);
     deleteGroup->setEnabled(g->parentGroup == nullptr);
-    const int address = g->dmxBase == -1 ? g->objectList().findFreeDmxBase(*g) : g->dmxBase;
-    dmxEnable->setChecked(g->dmxBase != -1);
-    int line = 0, channel = 1;
-    dmxLineAndChannel(address, line, channel);
-    dmxLine->setCurrentIndex(line);
-    showNumber(dmxChannel.edit, channel);
+    dmxEnable->setChecked(form.dmxEnable);
+    dmxLine->setCurrentIndex(form.dmxLine);
+    dmxChannel.edit->setText(QString::fromStdString(form.dmxChannel));
     dmxClicked();
   });
 }
@@ -161,23 +167,19 @@ void TgroupProperties::showGroup() {
     for (QLabel* c : counts) c->setText("0");
     return;
   }
-  const IVec3 p = g->worldPositionInt(), o = g->worldOrientationInt();
-  const int pv[3] = {p.x, p.y, p.z}, ov[3] = {o.x, o.y, o.z};
-  for (int a = 0; a < 3; ++a) {
-    showNumber(pos[a].edit, pv[a]);
-    showNumber(orient[a].edit, ov[a]);
-  }
+  fillGroupPlacement(*g, form);
+  showTexts(pos, form.pos);
+  showTexts(orient, form.orient);
   const Group::Counts c = g->countMembers();
   const int n[4] = {c.groups, c.lights, c.trusses, c.risers};
   for (int i = 0; i < 4; ++i) counts[i]->setNum(n[i]);
-  const bool principal = g->principal != nullptr;
-  orientLabel->setEnabled(principal);
-  for (NumberBox& b : orient) b.cell->setEnabled(principal);
+  orientLabel->setEnabled(form.orientEnabled);
+  for (NumberBox& b : orient) b.cell->setEnabled(form.orientEnabled);
 }
 
 void TgroupProperties::refresh(int change) {
   guarded(kUnit, __LINE__, [&] {
-    Theatre* t = currentTheatre();
+    Theatre* t = host.theatre();
     if (!t) return;
     t->undo->beginStep();
     const ObjectEntry* o = t->content->objectList->selectedObject;
@@ -191,48 +193,37 @@ void TgroupProperties::refresh(int change) {
   });
 }
 
+void TgroupProperties::readForm() {
+  readTexts(pos, form.pos);
+  readTexts(orient, form.orient);
+  form.orientEnabled = orientLabel->isEnabled();
+  form.lockDevice = lockDevice->isChecked();
+  form.dmxEnable = dmxEnable->isChecked();
+  form.dmxLine = dmxLine->currentIndex() < 0 ? 0 : dmxLine->currentIndex();
+  form.dmxChannel = dmxChannel.edit->text().toStdString();
+}
+
 void TgroupProperties::applyPlacement() {
   guarded(kUnit, __LINE__, [this] {
     Group* g = group();
     if (!g) return;
-    g->objectList().undo().beginStep();
-    g->eraseOutline();
-    // A box left as shown is no edit: rewriting it would round the group to whole units.
-    const IVec3 p = g->worldPositionInt();
-    const IVec3 np{readBox(pos[0].edit, p.x, -kLimit, kLimit),
-                   readBox(pos[1].edit, p.y, -kLimit, kLimit),
-                   readBox(pos[2].edit, p.z, -kLimit, kLimit)};
-    if (np != p) g->setWorldPosition(np.x, np.y, np.z);
-    if (orientLabel->isEnabled() && g->principal) {
-      const IVec3 o = g->worldOrientationInt();
-      const IVec3 no{readBox(orient[0].edit, o.x, -kLimit, kLimit),
-                     readBox(orient[1].edit, o.y, -kLimit, kLimit),
-                     readBox(orient[2].edit, o.z, -kLimit, kLimit)};
-      if (no != o) g->setWorldOrientation(no.x, no.y, no.z);
-    }
+    readForm();
+    applyGroupPlacement(*g, form);
   });
 }
 
 void TgroupProperties::applyClicked() {
-  applyPlacement();
   guarded(kUnit, __LINE__, [this] {
     Group* g = group();
     if (!g) return;
-    if (dmxEnable->isChecked()) {
-      const int line = dmxLine->currentIndex() < 0 ? 0 : dmxLine->currentIndex();
-      const int channel = readBox(dmxChannel.edit, 0, 1, 512);
-      const int present = g->dmxBase >= 0 ? g->dmxBase : g->objectList().findFreeDmxBase(*g);
-      patchObject(*g, channel == 0 ? present : dmxAddress(line, channel));
-    } else {
-      patchObject(*g, -1);
-    }
-    setLocked(*g, lockDevice->isChecked() ? 1 : 0);
+    readForm();
+    applyGroupForm(*g, form);
   });
 }
 
 void TgroupProperties::endEdit() {
   guarded(kUnit, __LINE__, [this] {
-    if (Theatre* t = currentTheatre()) endGroupEdit(*t->content);
+    if (Theatre* t = host.theatre()) endGroupEdit(*t->content);
     host.groupEditEnded();
   });
 }
@@ -250,14 +241,10 @@ void TgroupProperties::closeEvent(QCloseEvent* e) {
 
 void TgroupProperties::deleteClicked() {
   guarded(kUnit, __LINE__, [this] {
-    Theatre* t = currentTheatre();
     Group* g = group();
-    if (!t || !g || g->parentGroup) return;
-    t->undo->beginStep();
+    if (!g || g->parentGroup) return;
     hide();
-    EditSession& edit = *t->content->edit;
-    edit.select(g);
-    edit.deleteSelected();
+    deleteFromDialog(*g);
     host.groupEditEnded();
     host.objectsChanged();
   });
@@ -265,7 +252,7 @@ void TgroupProperties::deleteClicked() {
 
 void TgroupProperties::dmxClicked() {
   guarded(kUnit, __LINE__, [this] {
-    if (Theatre* t = currentTheatre()) t->undo->beginStep();
+    if (Theatre* t = host.theatre()) t->undo->beginStep();
     const bool on = dmxEnable->isChecked();
     dmxLine->setEnabled(on);
     dmxChannel.cell->setEnabled(on);
@@ -284,7 +271,7 @@ void TgroupProperties::hideEvent(QHideEvent* e) {
 
 void TgroupProperties::deactivate() {
   rememberPosition(*this, host);
-  markPaneViewsChanged();
+  markPaneViewsChanged(host);
 }
 
 void TgroupProperties::keyPressEvent(QKeyEvent* e) {

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include "dialogparts.h"
+#include "model/objectforms.h"
 
 class QCheckBox;
 class QComboBox;
@@ -42,6 +43,7 @@ class TgroupProperties : public QDialog {
 
  private:
   void showGroup();
+  void readForm();
   void applyPlacement();
   void applyClicked();
   void okClicked();
@@ -50,6 +52,7 @@ class TgroupProperties : public QDialog {
   void endEdit();
 
   DialogHost& host;
+  GroupForm form;
   QLabel* counts[4];
   NumberBox pos[3], orient[3];
   QLabel* positionLabel;

@@ -285,14 +285,14 @@ TLightProperties::TLightProperties(DialogHost& h, QWidget* parent) : QDialog(par
 }
 
 Light* TLightProperties::light() const {
-  Theatre* t = theTheatre();
+  Theatre* t = host.theatre();
   if (!t || !t->content || !t->content->edit) return nullptr;
   ObjectEntry* o = t->content->edit->picked();
   return o && o->isLight() ? dynamic_cast<Light*>(o) : nullptr;
 }
 
 void TLightProperties::beginStep() {
-  if (Theatre* t = theTheatre()) t->undo->beginStep();
+  if (Theatre* t = host.theatre()) t->undo->beginStep();
 }
 
 // ---------------------------------------------------------------- form <-> boxes
@@ -395,7 +395,7 @@ void TLightProperties::changeEvent(QEvent* e) {
 void TLightProperties::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape) {
     guarded(kUnit, 120, [&] {
-      if (Theatre* t = theTheatre()) t->undo->revertTo(previewMark);
+      if (Theatre* t = host.theatre()) t->undo->revertTo(previewMark);
     });
     reject();
     return;
@@ -421,7 +421,7 @@ void TLightProperties::formDeactivate() {
   guarded(kUnit, 110, [&] {
     host.placement.remembered = true;
     host.placement.position = pos();
-    if (Theatre* t = theTheatre())
+    if (Theatre* t = host.theatre())
       if (t->viewList) t->viewList->paneViewsChanged = 1;
   });
 }
@@ -468,7 +468,7 @@ void TLightProperties::fill() {
     dmxRefresh();
     rememberBoxes();
     showRefusals(refusal, {});
-    if (Theatre* t = theTheatre()) previewMark = t->undo->cursorIndex();
+    if (Theatre* t = host.theatre()) previewMark = t->undo->cursorIndex();
     loading = false;
     unfilled = false;
   });
@@ -570,7 +570,7 @@ void TLightProperties::addOneClick() {
     host.objectsChanged();
   });
   dmxRefresh();
-  if (Theatre* t = theTheatre()) previewMark = t->undo->cursorIndex();
+  if (Theatre* t = host.theatre()) previewMark = t->undo->cursorIndex();
 }
 
 void TLightProperties::locateClick() {
@@ -589,7 +589,7 @@ void TLightProperties::locateClick() {
 void TLightProperties::deleteLightClick() {
   guarded(kUnit, 700, [&] {
     Light* l = light();
-    Theatre* t = theTheatre();
+    Theatre* t = host.theatre();
     if (!l || !t || !canDeleteLight(*l)) return;
     beginStep();
     EditSession& edit = *t->content->edit;

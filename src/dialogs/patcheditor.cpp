@@ -28,8 +28,8 @@ namespace {
 
 constexpr const char* kUnit = "patch";
 
-ObjectList* objectList() {
-  Theatre* t = theTheatre();
+ObjectList* objectList(DialogHost& host) {
+  Theatre* t = host.theatre();
   return t && t->content ? t->content->objectList.get() : nullptr;
 }
 
@@ -160,7 +160,7 @@ void TpatchEditor::showEvent(QShowEvent* e) {
 }
 
 ObjectEntry* TpatchEditor::currentObject() const {
-  ObjectList* list = objectList();
+  ObjectList* list = objectList(host);
   if (!list) return nullptr;
   const std::vector<PatchObjectItem> items = patchObjectItems(*list);
   const int i = fixture->currentIndex();
@@ -171,7 +171,7 @@ ObjectEntry* TpatchEditor::currentObject() const {
 
 void TpatchEditor::fillAll() {
   guarded(kUnit, 100, [&] {
-    ObjectList* list = objectList();
+    ObjectList* list = objectList(host);
     filling = true;
     fixture->clear();
     if (list) {
@@ -210,7 +210,7 @@ void TpatchEditor::fillAttributes() {
 
 void TpatchEditor::showRange() {
   PatchRange r;
-  ObjectList* list = objectList();
+  ObjectList* list = objectList(host);
   if (ObjectEntry* o = currentObject()) {
     const bool templ = list && !list->contains(o);
     r = patchRange(*o, templ);

@@ -306,7 +306,7 @@ void Tpreferences::formActivate() {
 
 void Tpreferences::formDeactivate() {
   guarded(kUnit, 110, [&] {
-    if (Theatre* t = theTheatre())
+    if (Theatre* t = host.theatre())
       if (t->viewList) t->viewList->paneViewsChanged = 1;
   });
 }

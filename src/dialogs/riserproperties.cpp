@@ -15,6 +15,7 @@
 #include "model/dialogedits.h"
 #include "model/editsession.h"
 #include "model/group.h"
+#include "model/objectforms.h"
 #include "model/objectlist.h"
 #include "model/riser.h"
 #include "model/theatre.h"
@@ -26,11 +27,19 @@ namespace lmv {
 
 namespace {
 
-// Typed lengths and angles beyond this are taken for typing errors: the object keeps its own.
-constexpr int kLimit = 1000000;
+// A box is written only when its text changes: the dialog applies on every key before the
+// key reaches its box, and rewriting the box would move its cursor.
+void showText(QLineEdit* box, const std::string& text) {
+  const QString t = QString::fromStdString(text);
+  if (box && box->text() != t) box->setText(t);
+}
 
-int clampLength(long long v) {
-  return int(v < -kLimit ? -kLimit : (v > kLimit ? kLimit : v));
+void showTexts(NumberBox* boxes, const std::array<std::string, 3>& texts) {
+  for (size_t a = 0; a < 3; ++a) showText(boxes[a].edit, texts[a]);
+}
+
+void readTexts(const NumberBox* boxes, std::array<std::string, 3>& texts) {
+  for (size_t a = 0; a < 3; ++a) texts[a] = boxes[a].edit->text().toStdString();
 }
 
 }  // namespace
@@ -70,7 +79,7 @@ TriserProperties::TriserProperties(DialogHost& h, QWidget* parent, bool isTruss)
   row(orient, "orient", 3);
   grid->addWidget(new QLabel("Offset to Next Device", this), 4, 0);
   row(off, "off", 4);
-  for (int a = 0; a < 3; ++a) showNumber(off[a].edit, lastOffset[a]);
+  showTexts(off, form.offsets);
   if (truss) {
     grid->addWidget(new QLabel("Origin (% of length)", this), 5, 0);
     origin = makeNumberBox(this, "origin", -10000, 10000);
@@ -161,7 +170,7 @@ TriserProperties::TriserProperties(DialogHost& h, QWidget* parent, bool isTruss)
 }
 
 Riser* TriserProperties::target() const {
-  Theatre* t = currentTheatre();
+  Theatre* t = host.theatre();
   if (!t || !t->content) return nullptr;
   ObjectEntry* o = t->content->edit->picked();
   Riser* r = o ? o->asRiser() : nullptr;
@@ -173,23 +182,32 @@ Truss* TriserProperties::targetTruss() const {
   return truss ? static_cast<Truss*>(target()) : nullptr;
 }
 
-bool TriserProperties::isTemplate(const Riser* r) const {
-  const ObjectList& list = r->objectList();
-  return r == list.defaultRiser.get() || r == list.defaultTruss.get();
+void TriserProperties::readForm() {
+  readTexts(pos, form.pos);
+  readTexts(size, form.size);
+  readTexts(orient, form.orient);
+  readTexts(off, form.offsets);
+  if (truss) form.origin = origin.edit->text().toStdString();
+  form.autoButt = autoButt->isChecked();
+  form.lockDevice = lockDevice->isChecked();
+  form.dmxEnable = dmxEnable->isChecked();
+  form.dmxLine = dmxLine->currentIndex() < 0 ? 0 : dmxLine->currentIndex();
+  form.dmxChannel = dmxChannel.edit->text().toStdString();
 }
 
-int TriserProperties::readAddress(const Riser& r) const {
-  const int line = dmxLine->currentIndex() < 0 ? 0 : dmxLine->currentIndex();
-  const int channel = readBox(dmxChannel.edit, 0, 1, 512);
-  if (channel == 0) return r.dmxBase >= 0 ? r.dmxBase : r.objectList().findFreeDmxBase(r);
-  return dmxAddress(line, channel);
-}
-
-void TriserProperties::showAddress(int address) {
-  int line = 0, channel = 1;
-  dmxLineAndChannel(address, line, channel);
-  dmxLine->setCurrentIndex(line);
-  showNumber(dmxChannel.edit, channel);
+void TriserProperties::showForm() {
+  showTexts(pos, form.pos);
+  showTexts(size, form.size);
+  showTexts(orient, form.orient);
+  showTexts(off, form.offsets);
+  if (truss) showText(origin.edit, form.origin);
+  autoButt->setChecked(form.autoButt);
+  lockDevice->setChecked(form.lockDevice);
+  dmxEnable->setChecked(form.dmxEnable);
+  dmxLine->setCurrentIndex(form.dmxLine);
+  showText(dmxChannel.edit, form.dmxChannel);
+  dmxLine->setEnabled(form.dmxEnable);
+  dmxChannel.cell->setEnabled(form.dmxEnable);
 }
 
 void TriserProperties::showEvent(QShowEvent* e) {
@@ -215,14 +233,14 @@ void TriserProperties::hideEvent(QHideEvent* e) {
 
 void TriserProperties::deactivate() {
   rememberPosition(*this, host);
-  markPaneViewsChanged();
+  markPaneViewsChanged(host);
 }
 
 void TriserProperties::keyPressEvent(QKeyEvent* e) {
   // Escape closes the dialog and takes back the changes it previewed.
   if (e->key() == Qt::Key_Escape) {
     guarded(unit, __LINE__, [this] {
-      if (Theatre* t = currentTheatre()) t->undo->revertTo(previewMark);
+      if (Theatre* t = host.theatre()) t->undo->revertTo(previewMark);
     });
     reject();
     return;
@@ -230,23 +248,11 @@ void TriserProperties::keyPressEvent(QKeyEvent* e) {
   QDialog::keyPressEvent(e);
 }
 
-std::vector<FormRefusal> TriserProperties::refusals() const {
-  std::vector<FormRefusal> out;
-  std::string message;
-  auto check = [&](const QLineEdit* box, const char* caption, BoxRange range) {
-    if (box && box->isEnabled() &&
-        !checkBoxRange(box->text().toStdString(), caption, range, message))
-      out.push_back({box->objectName().toStdString(), message});
-  };
-  for (int a = 0; a < 3; ++a) {
-    check(pos[a].edit, "Position", kPlacementRange);
-    check(size[a].edit, "Size", kObjectSizeRange);
-    check(orient[a].edit, "Orientation", kPlacementRange);
-    check(off[a].edit, "Offset", kOffsetRange);
-  }
-  if (truss) check(origin.edit, "Origin", kOffsetRange);
-  if (dmxEnable->isChecked()) check(dmxChannel.edit, "DMX channel", kDmxChannelRange);
-  return out;
+std::vector<FormRefusal> TriserProperties::refusals() {
+  Riser* r = target();
+  if (!r) return {};
+  readForm();
+  return riserFormRefusals(*r, form);
 }
 
 bool TriserProperties::settleRefused() {
@@ -254,20 +260,8 @@ bool TriserProperties::settleRefused() {
   showRefusals(refusal, refused);
   Riser* r = target();
   if (refused.empty() || !r) return refused.empty();
-  const IVec3 p = r->worldPositionInt(), s = r->getSize(), o = r->worldOrientationInt();
-  const int pv[3] = {p.x, p.y, p.z}, sv[3] = {s.x, s.y, s.z}, ov[3] = {o.x, o.y, o.z};
-  for (const FormRefusal& f : refused) {
-    const QString name = QString::fromStdString(f.field);
-    for (int a = 0; a < 3; ++a) {
-      if (pos[a].edit->objectName() == name) showNumber(pos[a].edit, pv[a]);
-      if (size[a].edit->objectName() == name) showNumber(size[a].edit, sv[a]);
-      if (orient[a].edit->objectName() == name) showNumber(orient[a].edit, ov[a]);
-      if (off[a].edit->objectName() == name) showNumber(off[a].edit, lastOffset[a]);
-    }
-    if (Truss* t = targetTruss(); t && name == "origin") showNumber(origin.edit, t->origin);
-    if (name == "dmxChannel")
-      showAddress(r->dmxBase >= 0 ? r->dmxBase : r->objectList().findFreeDmxBase(*r));
-  }
+  settleRiserForm(*r, form, refused);
+  showForm();
   if (QWidget* first = findChild<QLineEdit*>(QString::fromStdString(refused.front().field)))
     first->setFocus();
   return false;
@@ -278,52 +272,31 @@ void TriserProperties::fill() {
     Riser* r = target();
     if (!r) return;
     loading = 1;
-    ObjectList& list = r->objectList();
-    list.undo().beginStep();
-    const IVec3 p = r->worldPositionInt(), s = r->getSize(), o = r->worldOrientationInt();
-    const int pv[3] = {p.x, p.y, p.z}, sv[3] = {s.x, s.y, s.z}, ov[3] = {o.x, o.y, o.z};
-    for (int a = 0; a < 3; ++a) {
-      showNumber(pos[a].edit, pv[a]);
-      showNumber(size[a].edit, sv[a]);
-      showNumber(orient[a].edit, ov[a]);
-    }
-    autoButt->setChecked(r->getAutoButt() != 0);
-    lockDevice->setChecked(r->locked != 0);
-    if (Truss* t = targetTruss()) {
-      showNumber(origin.edit, t->origin);
-      focusEnable->setEnabled(t->parentGroup != nullptr);
-      focusEnable->setChecked(t->parentGroup && t->parentGroup->principal == t);
-    }
-    const bool templ = isTemplate(r);
-    if (templ) {
-      apply->setText("Add One");
+    fillRiserForm(*r, form);
+    const bool templ = isRiserTemplate(*r);
+    apply->setText(templ ? "Add One" : "Apply");
+    if (templ)
       setWindowTitle(truss ? "New Truss Properties" : "New Riser Properties");
-      positionLabel->setText("Posn of Next Device");
-      deleteBtn->setEnabled(false);
-      if (defineStage) {
-        defineStage->setEnabled(false);
-        defineStage->setChecked(false);
-        stageDefaults->setEnabled(false);
-        stageDefaults->setChecked(false);
-      }
-    } else {
-      apply->setText("Apply");
+    else
       setWindowTitle(truss ? "Truss Properties" : "Riser Properties");
-      positionLabel->setText("Position");
-      deleteBtn->setEnabled(r->parentGroup == nullptr);
-      if (defineStage) {
-        defineStage->setEnabled(true);
-        defineStage->setChecked(list.stageObject == r);
-        stageDefaults->setEnabled(defineStage->isChecked());
-        stageDefaults->setChecked(false);
-      }
+    positionLabel->setText(templ ? "Posn of Next Device" : "Position");
+    deleteBtn->setEnabled(!templ && r->parentGroup == nullptr);
+    if (defineStage) {
+      defineStage->setEnabled(!templ);
+      defineStage->setChecked(form.defineStage);
+      stageDefaults->setEnabled(form.defineStage);
+      stageDefaults->setChecked(false);
+    }
+    if (focusEnable) {
+      focusEnable->setEnabled(form.focusEnabled);
+      focusEnable->setChecked(form.focus);
     }
     for (NumberBox& b : off) b.cell->setEnabled(templ);
     dmxEnable->setEnabled(true);
-    dmxEnable->setChecked(r->dmxBase != -1);
-    dmxRefresh();
+    refreshRiserDmx(*r, form, false);
+    showForm();
     showRefusals(refusal, {});
-    previewMark = list.undo().cursorIndex();
+    previewMark = r->objectList().undo().cursorIndex();
     loading = 0;
   });
   loading = 0;
@@ -332,19 +305,9 @@ void TriserProperties::fill() {
 void TriserProperties::dmxRefresh() {
   Riser* r = target();
   if (!r) return;
-  r->objectList().undo().beginStep();
-  const bool on = dmxEnable->isChecked();
-  const bool templ = isTemplate(r);
-  dmxLine->setEnabled(on);
-  dmxChannel.cell->setEnabled(on);
-  if (on) {
-    const int a = templ || r->dmxBase < 0 ? r->objectList().findFreeDmxBase(*r) : r->dmxBase;
-    showAddress(a);
-    if (!loading && !templ) patchObject(*r, a);
-  } else {
-    if (!loading && !templ) patchObject(*r, -1);
-    showAddress(r->objectList().findFreeDmxBase(*r));
-  }
+  readForm();
+  refreshRiserDmx(*r, form, !loading);
+  showForm();
 }
 
 void TriserProperties::applyDialog() {
@@ -353,48 +316,8 @@ void TriserProperties::applyDialog() {
     Riser* r = target();
     if (!r) return;
     showRefusals(refusal, refusals());
-    ObjectList& list = r->objectList();
-    list.undo().beginStep();
-    const bool templ = isTemplate(r);
-    if (!templ) r->eraseOutline();
-    const IVec3 p = r->worldPositionInt(), s = r->getSize(), o = r->worldOrientationInt();
-    IVec3 np{readBox(pos[0].edit, p.x, -kLimit, kLimit), readBox(pos[1].edit, p.y, -kLimit, kLimit),
-             readBox(pos[2].edit, p.z, -kLimit, kLimit)};
-    const IVec3 ns{readBox(size[0].edit, s.x, 0, kLimit), readBox(size[1].edit, s.y, 0, kLimit),
-                   readBox(size[2].edit, s.z, 0, kLimit)};
-    const IVec3 no{readBox(orient[0].edit, o.x, -kLimit, kLimit),
-                   readBox(orient[1].edit, o.y, -kLimit, kLimit),
-                   readBox(orient[2].edit, o.z, -kLimit, kLimit)};
-    if (Truss* t = targetTruss()) {
-      // The ends stay where they were: the position moves by the change of the split.
-      const int old = t->origin;
-      const int now = readBox(origin.edit, old, -10000, 10000);
-      setTrussOrigin(*t, now);
-      np.x = clampLength((long long)np.x + trussOriginShift(old, now, s.x));
-      showNumber(pos[0].edit, np.x);
-    }
-    // A box left as shown is no edit: rewriting it would round the object to whole units.
-    if (np != p) r->setWorldPosition(np.x, np.y, np.z);
-    if (ns != s) r->setSize(ns.x, ns.y, ns.z);
-    if (no != o) r->setWorldOrientation(no.x, no.y, no.z);
-    setLocked(*r, lockDevice->isChecked() ? 1 : 0);
-    const int address = readAddress(*r);
-    if (templ) {
-      setTemplateDmxBase(*r, dmxEnable->isChecked() ? address : -1);
-      const char* names[3] = {"DefaultRiserDistanceX", "DefaultRiserDistanceY",
-                              "DefaultRiserDistanceZ"};
-      const char* trussNames[3] = {"DefaultTrussDistanceX", "DefaultTrussDistanceY",
-                                   "DefaultTrussDistanceZ"};
-      SettingsStore& store = host.settings();
-      store.createKey(kPreferencesKey);
-      for (int a = 0; a < 3; ++a) {
-        lastOffset[a] = readBox(off[a].edit, lastOffset[a], -10000, 10000);
-        store.writeInt(kPreferencesKey, truss ? trussNames[a] : names[a], lastOffset[a]);
-      }
-    } else {
-      patchObject(*r, dmxEnable->isChecked() ? address : -1);
-    }
-    nextDmxAddress = address;
+    applyRiserForm(*r, form, &host.settings());
+    showForm();
   });
 }
 
@@ -404,33 +327,17 @@ void TriserProperties::okClicked() {
 }
 
 void TriserProperties::applyClicked() {
-  applyDialog();
-  if (!settleRefused()) return;
+  if (!refusals().empty()) {
+    applyDialog();
+    settleRefused();
+    return;
+  }
   guarded(unit, __LINE__, [this] {
     Riser* r = target();
     if (!r) return;
-    if (isTemplate(r)) {
-      const IVec3 p = r->worldPositionInt();
-      IVec3 next{readBox(pos[0].edit, p.x, -kLimit, kLimit),
-                 readBox(pos[1].edit, p.y, -kLimit, kLimit),
-                 readBox(pos[2].edit, p.z, -kLimit, kLimit)};
-      for (int a = 0; a < 3; ++a)
-        lastOffset[a] = readBox(off[a].edit, lastOffset[a], -10000, 10000);
-      next = {clampLength((long long)next.x + lastOffset[0]),
-              clampLength((long long)next.y + lastOffset[1]),
-              clampLength((long long)next.z + lastOffset[2])};
-      r->setWorldPosition(next.x, next.y, next.z);
-      showNumber(pos[0].edit, next.x);
-      showNumber(pos[1].edit, next.y);
-      showNumber(pos[2].edit, next.z);
-      ObjectList& list = r->objectList();
-      if (truss)
-        list.newTruss();
-      else
-        list.newRiser();
-      host.objectsChanged();
-    }
-    dmxRefresh();
+    showRefusals(refusal, {});
+    if (applyRiserButton(*r, form, &host.settings())) host.objectsChanged();
+    showForm();
     previewMark = r->objectList().undo().cursorIndex();
   });
 }
@@ -439,11 +346,8 @@ void TriserProperties::deleteClicked() {
   bool done = false;
   guarded(unit, __LINE__, [&] {
     Riser* r = target();
-    if (!r || isTemplate(r)) return;
-    Theatre& t = *currentTheatre();
-    t.undo->beginStep();
-    t.content->edit->select(r);
-    t.content->edit->deleteSelected();
+    if (!r || isRiserTemplate(*r)) return;
+    deleteFromDialog(*r);
     done = true;
     host.objectsChanged();
   });
@@ -460,8 +364,7 @@ void TriserProperties::autoButtClicked() {
   guarded(unit, __LINE__, [this] {
     Riser* r = target();
     if (!r) return;
-    r->objectList().undo().beginStep();
-    r->setAutoButt(autoButt->isChecked() ? 1 : 0);
+    setRiserAutoButt(*r, autoButt->isChecked());
   });
 }
 
@@ -474,13 +377,14 @@ void TriserProperties::defineStageClicked() {
       defineStage->setChecked(true);
       return;
     }
-    if (!r || isTemplate(r)) return;
-    r->objectList().undo().beginStep();
-    setStage(r->objectList(), r);
+    if (!r || isRiserTemplate(*r)) return;
     stageDefaults->setEnabled(true);
     stageDefaults->setChecked(false);
-    size[1].edit->setText("0");
-    applyDialog();
+    readForm();
+    form.size[1] = std::to_string(0);
+    showRefusals(refusal, riserFormRefusals(*r, form));
+    defineRiserStage(*r, form, &host.settings());
+    showForm();
   });
 }
 
@@ -489,15 +393,10 @@ void TriserProperties::stageDefaultsClicked() {
   guarded(unit, __LINE__, [this] {
     Riser* r = target();
     if (!r) return;
-    const StageDefaults d = lmv::stageDefaults(r->objectList().wallSize());
-    const IVec3* rows[3] = {&d.position, &d.size, &d.orientation};
-    NumberBox* boxes[3] = {pos, size, orient};
-    for (int i = 0; i < 3; ++i) {
-      showNumber(boxes[i][0].edit, rows[i]->x);
-      showNumber(boxes[i][1].edit, rows[i]->y);
-      showNumber(boxes[i][2].edit, rows[i]->z);
-    }
-    applyDialog();
+    readForm();
+    applyStageDefaults(*r, form, &host.settings());
+    showRefusals(refusal, riserFormRefusals(*r, form));
+    showForm();
   });
 }
 
@@ -505,10 +404,7 @@ void TriserProperties::focusClicked() {
   if (loading) return;
   guarded(unit, __LINE__, [this] {
     focusEnable->setChecked(true);
-    Truss* t = targetTruss();
-    if (!t || !t->parentGroup) return;
-    t->objectList().undo().beginStep();
-    t->parentGroup->setPrincipal(t);
+    if (Truss* t = targetTruss()) focusTruss(*t);
   });
 }
 

@@ -11,6 +11,7 @@
 
 #include "dialogparts.h"
 #include "model/dialogedits.h"
+#include "model/objectforms.h"
 
 class QCheckBox;
 class QComboBox;
@@ -55,11 +56,12 @@ class TriserProperties : public QDialog {
   // template, else none.
   Riser* target() const;
   Truss* targetTruss() const;
-  bool isTemplate(const Riser* r) const;
-  int readAddress(const Riser& r) const;
-  void showAddress(int address);
+  // The controls into the record, and back (a box is rewritten only when its text changes).
+  void readForm();
+  void showForm();
   void dmxRefresh();
-  std::vector<FormRefusal> refusals() const;
+  // Reads the form; the boxes whose numbers are out of range.
+  std::vector<FormRefusal> refusals();
 
   void okClicked();
   void applyClicked();
@@ -74,7 +76,7 @@ class TriserProperties : public QDialog {
   const bool truss;
   const char* unit;
   NumberBox pos[3], size[3], orient[3], off[3], origin;
-  int lastOffset[3] = {50, 0, 0};
+  RiserForm form;
   QLabel* positionLabel;
   QCheckBox* autoButt;
   QCheckBox* lockDevice;

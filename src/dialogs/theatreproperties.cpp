@@ -120,7 +120,7 @@ void TtheatreProperties::hideEvent(QHideEvent* e) {
 }
 
 void TtheatreProperties::deactivate() {
-  markPaneViewsChanged();
+  markPaneViewsChanged(host);
 }
 
 void TtheatreProperties::closeEvent(QCloseEvent* e) {
@@ -137,7 +137,7 @@ void TtheatreProperties::keyPressEvent(QKeyEvent* e) {
 }
 
 void TtheatreProperties::fill() {
-  Theatre* t = currentTheatre();
+  Theatre* t = host.theatre();
   if (!t) return;
   loading = 1;
   guarded(kUnit, __LINE__, [&] {
@@ -159,7 +159,7 @@ void TtheatreProperties::fill() {
 void TtheatreProperties::restore() {
   if (loading || !applied) return;
   guarded(kUnit, __LINE__, [this] {
-    if (Theatre* t = currentTheatre()) applyTheatreSettings(*t, filled);
+    if (Theatre* t = host.theatre()) applyTheatreSettings(*t, filled);
     applied = false;
   });
 }
@@ -168,7 +168,7 @@ bool TtheatreProperties::applyDialog() {
   if (loading) return true;
   bool accepted = true;
   guarded(kUnit, __LINE__, [&] {
-    Theatre* t = currentTheatre();
+    Theatre* t = host.theatre();
     if (!t) return;
     TheatreSettings s = readTheatreSettings(*t);
     const std::string sizes[3] = {sizeBox[0].edit->text().toStdString(),

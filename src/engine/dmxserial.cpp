@@ -15,7 +15,6 @@
 namespace lmv {
 
 namespace {
-DmxSerial* theLink = nullptr;
 constexpr int kMaxSteps = 12;
 // Bytes drained per step while waiting for 'Z': a console that never stops talking must not
 // hold the frame forever.
@@ -32,15 +31,15 @@ const char* serialErrorName(int error) {
   return error >= 0 && error < int(std::size(kErrorNames)) ? kErrorNames[error] : "Unknown";
 }
 
-DmxSerial* theDmxSerial() {
-  return theLink;
-}
-
 DmxSerial::DmxSerial(std::string portName, int baudRate, int timeout, std::unique_ptr<SerialPort> p,
-                     const Clock* c)
-    : name(std::move(portName)), baud(baudRate), timeoutMs(timeout), port(std::move(p)), clock(c) {
+                     const Clock* c, Theatre* t)
+    : name(std::move(portName)),
+      baud(baudRate),
+      timeoutMs(timeout),
+      port(std::move(p)),
+      clock(c),
+      theatre(t) {
   if (name.size() > 99) name.resize(99);
-  theLink = this;
   try {
     openPort();
   } catch (const std::exception& e) {
@@ -50,11 +49,10 @@ DmxSerial::DmxSerial(std::string portName, int baudRate, int timeout, std::uniqu
 
 DmxSerial::~DmxSerial() {
   if (port) port->close();
-  if (theLink == this) theLink = nullptr;
 }
 
 int64_t DmxSerial::now() const {
-  return (clock ? *clock : currentClock()).nowMs();
+  return (clock ? *clock : steadyClock()).nowMs();
 }
 
 void DmxSerial::openPort() {
@@ -80,8 +78,7 @@ void DmxSerial::reopen() {
     return;
   }
   lastOpenFailure.clear();
-  if (Theatre* t = theTheatre())
-    t->dmxBuffer.fill(0, std::min(kSerialChannels, t->dmxBuffer.size()), 0);
+  if (Theatre* t = theatre) t->dmxBuffer.fill(0, std::min(kSerialChannels, t->dmxBuffer.size()), 0);
   linkState = WaitAttention;
   received = 0;
   lastRead = 0;
@@ -238,7 +235,7 @@ void DmxSerial::step() {
 }
 
 void DmxSerial::applyFrame() {
-  Theatre* t = theTheatre();
+  Theatre* t = theatre;
   if (!t) return;
   const std::span<const uint8_t> body(frame + kHeaderSize, size_t(bodyLength));
   if (frameType == FrameDmx) {

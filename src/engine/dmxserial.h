@@ -1,9 +1,9 @@
 #pragma once
 // The receiver of the console's serial link. Each receive() call reads what the port holds
 // without waiting, advances the byte-level state machine at most 12 steps, answers frames
-// with one byte, writes DMX into the current theatre's buffer and marks the console's
-// selection. Every protocol error is logged as "Serial comm <name> error" and answered by
-// reopening the port, which zeroes channels 0..4095. Owns its port.
+// with one byte, writes DMX into the buffer of the theatre its owner sets and marks the
+// console's selection there. Every protocol error is logged as "Serial comm <name> error" and
+// answered by reopening the port, which zeroes channels 0..4095. Owns its port.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,9 +44,9 @@ const char* serialErrorName(int error);
 
 class DmxSerial {
  public:
-  // Opens the port at once; the global link pointer is this object while it lives.
+  // Opens the port at once. Frames go to the theatre (see setTheatre).
   DmxSerial(std::string portName, int baudRate, int timeout, std::unique_ptr<SerialPort> port,
-            const Clock* clock = nullptr);
+            const Clock* clock = nullptr, Theatre* theatre = nullptr);
   ~DmxSerial();
   DmxSerial(const DmxSerial&) = delete;
   DmxSerial& operator=(const DmxSerial&) = delete;
@@ -59,6 +59,9 @@ class DmxSerial {
   const std::string& openFailure() const { return lastOpenFailure; }
   // One frame's worth of receiving; the DMX buffer is expected to hold 4096 channels.
   void receive();
+  // The theatre frames go to (null: none; frames are answered and dropped). It must outlive
+  // the link or be replaced first.
+  void setTheatre(Theatre* t) { theatre = t; }
 
   SerialState state() const { return linkState; }
   int packets() const { return packetCount; }
@@ -82,6 +85,7 @@ class DmxSerial {
   int timeoutMs;
   std::unique_ptr<SerialPort> port;
   const Clock* clock;
+  Theatre* theatre = nullptr;
   SerialState linkState = LinkClosed;
   int received = 0;
   uint8_t frame[kFrameBufferSize] = {};
@@ -93,8 +97,5 @@ class DmxSerial {
   bool firstLink = true;
   std::string lastOpenFailure;
 };
-
-// The one link object, or null.
-DmxSerial* theDmxSerial();
 
 }  // namespace lmv

@@ -178,8 +178,8 @@ void DmxSimulator::openSerialLink(const SerialSettings& s) {
     serial.reset();
     std::unique_ptr<SerialPort> port =
         platform.newSerialPort ? platform.newSerialPort() : std::make_unique<TermiosSerialPort>();
-    serial =
-        std::make_unique<DmxSerial>(s.portName, s.baud, s.timeout, std::move(port), platform.clock);
+    serial = std::make_unique<DmxSerial>(s.portName, s.baud, s.timeout, std::move(port),
+                                         platform.clock, current);
   } catch (const std::exception& e) {
     reportException(__LINE__, e.what());
   }
@@ -212,8 +212,13 @@ bool sourceOffered(int source, int options) {
   }
 }
 
+void DmxSimulator::setTheatre(Theatre* theatre) {
+  current = theatre;
+  if (serial) serial->setTheatre(theatre);
+}
+
 bool DmxSimulator::stepDmx(int64_t tick) {
-  Theatre* t = theTheatre();
+  Theatre* t = current;
   if (!t || t->dmxBuffer.size() == 0) return false;
   if (dmxSource == DmxOff) return false;
   try {

@@ -1,9 +1,10 @@
 #pragma once
 // The DMX engine of the main window: the selected input source, the per-frame step that fills
-// the current theatre's DMX buffer from it and decodes every value, the channel tester and its
+// the DMX buffer of the theatre its owner sets and decodes every value, the channel tester and its
 // table in the settings store, the serial link, the shared block and the DMX card.
 //
 // The main window owns one DmxSimulator for the whole run and calls:
+//   setTheatre(t)          whenever a theatre is built, and with null before it goes;
 //   selectSource(n)        when the user picks a source (creates/reopens the serial link,
 //                          starts the card);
 //   stepDmx(tick)          once per frame in run mode with DMX on;
@@ -76,7 +77,7 @@ SerialSettings readSerialSettings(const SettingsStore& store);
 // What the engine uses of the system; every member has a working default except `settings`.
 struct DmxPlatform {
   SettingsStore* settings = nullptr;
-  const Clock* clock = nullptr;                                // null: the process clock
+  const Clock* clock = nullptr;                                // null: a steady clock
   std::function<std::unique_ptr<SerialPort>()> newSerialPort;  // termios
   // /dev/mem; null (and the reason in error) when the window cannot be had.
   std::function<std::unique_ptr<CardWindow>(uint32_t address, std::string* error)> openCardWindow;
@@ -103,7 +104,11 @@ class DmxSimulator {
   // the store) and reopened on later picks; the card is started; the network source starts
   // receiving the universes the store names, and stops when another source is picked.
   void selectSource(int source);
-  // One frame: the selected source into the current theatre's buffer, then every value (left
+  // The theatre the sources write to (null: none). It must outlive the engine or be replaced
+  // first.
+  void setTheatre(Theatre* theatre);
+  Theatre* theatre() const { return current; }
+  // One frame: the selected source into the theatre's buffer, then every value (left
   // out when nothing could have changed them). True when a value differs from before.
   bool stepDmx(int64_t tick);
 
@@ -135,6 +140,7 @@ class DmxSimulator {
  private:
   void stepSource(Theatre& t, int64_t tick);
   DmxPlatform platform;
+  Theatre* current = nullptr;
   std::unique_ptr<DmxSerial> serial;
   std::unique_ptr<TDMXCard> cardObject;
   bool cardIsStarted = false;

@@ -107,7 +107,7 @@ void FrameRunner::draw(Theatre& t) {
 }
 
 void drawFrame(Theatre& theatre, int backgroundColor) {
-  FrameRunner runner(currentClock());
+  FrameRunner runner(steadyClock());
   runner.backgroundColor = backgroundColor;
   runner.draw(theatre);
 }

@@ -60,7 +60,7 @@ class FrameRunner {
   int lastSizes[4][2] = {};
 };
 
-// One drawing of the theatre's panes through a runner of the process clock.
+// One drawing of the theatre's panes through a runner of a steady clock.
 void drawFrame(Theatre& theatre, int backgroundColor);
 
 }  // namespace lmv

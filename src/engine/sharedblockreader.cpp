@@ -30,7 +30,7 @@ bool SharedBlockReader::step(Theatre& theatre) {
 }
 
 void SharedBlockReader::lockMissed() {
-  const int64_t now = (clock ? *clock : currentClock()).nowMs();
+  const int64_t now = (clock ? *clock : steadyClock()).nowMs();
   if (lockMissedSince < 0) lockMissedSince = now;
   if (lockReported || now - lockMissedSince < kLockPatienceMs) return;
   lockReported = true;

@@ -24,7 +24,7 @@ class Theatre;
 class SharedBlockReader {
  public:
   static constexpr int64_t kLockPatienceMs = 5000;
-  // Null block: no block. Null clock: the process clock.
+  // Null block: no block. Null clock: a steady clock.
   explicit SharedBlockReader(std::unique_ptr<SharedBlock> block, const Clock* clock = nullptr);
   bool isOpen() const { return block != nullptr; }
   // False when the frame was skipped for want of the block or its mutex; a block too small

@@ -587,7 +587,7 @@ std::string boxGltf() {
                             2, 3, 7, 2, 7, 6, 1, 2, 6, 1, 6, 5, 0, 4, 7, 0, 7, 3};
   std::string raw(reinterpret_cast<const char*>(p), sizeof p);
   raw.append(reinterpret_cast<const char*>(idx), sizeof idx);
-  static const char* b64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static const char* const b64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string enc;
   for (size_t i = 0; i < raw.size(); i += 3) {
     uint32_t v = uint32_t(uint8_t(raw[i])) << 16;

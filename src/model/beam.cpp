@@ -558,7 +558,7 @@ void Beam::evaluateColour(int rgb[3]) const {
     // Components stay within what a colour number can carry.
     rgb[i] = int(c < 0 ? 0 : c > 255 ? 255 : c);
   }
-  const ColorLookup* table = colorLookup();
+  const ColorLookup* table = colour->lookup();
   if (!table) return;
   for (const Value* f : colour->filters) {
     if (!f->dmxEnabled) continue;

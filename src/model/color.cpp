@@ -10,8 +10,6 @@
 namespace lmv {
 
 namespace {
-const ColorLookup* currentTable = nullptr;
-
 void byteSpec(Value* v, double scale) {
   DmxSpec* s = v->positionSpec();
   s->setLayout(1, 1, 0);
@@ -20,11 +18,8 @@ void byteSpec(Value* v, double scale) {
 }
 }  // namespace
 
-void setColorLookup(const ColorLookup* table) {
-  currentTable = table;
-}
-const ColorLookup* colorLookup() {
-  return currentTable;
+const ColorLookup* Color::lookup() const {
+  return list.colorLookup;
 }
 
 Color::Color(ValueList& l) : list(l) {
@@ -57,7 +52,7 @@ void Color::setRgb(int r, int g, int b) {
 void Color::effectiveRgb(int out[3]) const {
   int level = int(intensity->currentValue());
   for (int i = 0; i < 3; ++i) out[i] = int(rgbo[i]->currentValue()) * level / 255;
-  const ColorLookup* table = colorLookup();
+  const ColorLookup* table = list.colorLookup;
   for (const Value* f : filters) {
     if (!f->dmxEnabled || !table) continue;
     int entry[3];
@@ -68,7 +63,7 @@ void Color::effectiveRgb(int out[3]) const {
 
 void Color::addFilter() {
   Value* f = list.newValue();
-  const ColorLookup* table = colorLookup();
+  const ColorLookup* table = list.colorLookup;
   byteSpec(f, table ? table->colorCount() / 256.0 : 1.0);
   f->setValue(255);
   filters.push_back(f);

@@ -13,10 +13,6 @@ class Load;
 class Value;
 class ValueList;
 
-// The colour table filters look entries up in; none until the theatre's content has one.
-void setColorLookup(const ColorLookup* table);
-const ColorLookup* colorLookup();
-
 class Color {
  public:
   explicit Color(ValueList& list);
@@ -39,6 +35,8 @@ class Color {
   // The section as save writes it without a prefix: two colours that give the same text are
   // the same to a file.
   std::string text() const;
+  // The colour table the filters select entries of (that of the value list); may be null.
+  const ColorLookup* lookup() const;
 
  private:
   ValueList& list;

@@ -20,7 +20,7 @@ Content::Content(Theatre& t, std::string fixtures, std::string extensions)
     goboList->loadGobos(extensionsFolder);
     colorTable->loadColours(extensionsFolder);
   }
-  setColorLookup(colorTable.get());
+  theatre.valueList.colorLookup = colorTable.get();
   fixtureList = std::make_unique<FixtureList>(goboList.get(), colorTable.get());
   if (!fixtureFolder.empty()) fixtureList->scan(fixtureFolder, extensionsFolder);
   // Last: the default objects look up the libraries.
@@ -32,7 +32,7 @@ Content::~Content() {
   edit.reset();
   objectList.reset();  // objects may refer to the libraries
   fixtureList.reset();
-  if (colorLookup() == colorTable.get()) setColorLookup(nullptr);
+  if (theatre.valueList.colorLookup == colorTable.get()) theatre.valueList.colorLookup = nullptr;
 }
 
 bool Content::isChanged() const {

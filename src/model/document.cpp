@@ -42,7 +42,7 @@ bool loadTheatreFile(std::string path, const TheatreSetup& setup,
   if (!openTheatreFile(in, path)) return false;
   current.reset();  // one theatre at a time: the old one goes before the new one is built
   current = std::make_unique<Theatre>(setup.paneCanvases, setup.autoCenterObject,
-                                      setup.fixtureFolder, setup.extensionsFolder);
+                                      setup.fixtureFolder, setup.extensionsFolder, setup.session);
   return readTheatreFile(in, *current, path);
 }
 

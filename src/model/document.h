@@ -9,12 +9,14 @@ namespace lmv {
 class Canvas;
 class Load;
 class Theatre;
+struct ProgramSession;
 
 struct TheatreSetup {
   Canvas* const* paneCanvases = nullptr;
   int autoCenterObject = 0;
   std::string fixtureFolder;
   std::string extensionsFolder;
+  ProgramSession* session = nullptr;  // null: the theatre keeps its own
 };
 
 // Opens path (or path + ".ttr", left in path) for reading as a theatre file, which starts

@@ -371,7 +371,7 @@ void Light::drawOutline(const PaneCanvases& panes) {
 
 void Light::eraseOutline() {
   const PaneCanvases panes = list.theatre.canvases();
-  if (Theatre* t = theTheatre()) drawRepresentation(t->canvases(), 0);
+  drawRepresentation(panes, 0);
   if (!beam->hasRays() || !list.theatre.viewList) return;
   beam->mapToPanes(*list.theatre.viewList, list.theatre.paneCount);
   beam->draw(panes, 0, 0);

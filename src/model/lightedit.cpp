@@ -372,7 +372,7 @@ void applyLightForm(Light& light, const LightForm& typed, SettingsStore* store) 
   for (int i = 0; i < 3; ++i)
     if (scanDecimal(*rgb[i], v)) colour.rgbo[i]->setValue(v);
 
-  if (haveAddress) nextDmxAddress = address;
+  if (haveAddress) light.objectList().nextDmxAddress() = address;
 }
 
 DmxRefresh refreshLightDmx(Light& light, bool enable, bool autoAddress, bool patch) {

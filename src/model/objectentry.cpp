@@ -44,12 +44,7 @@ bool isInside(const Group* group, const ObjectEntry* object) {
   return false;
 }
 
-uint64_t ObjectEntry::nextIdentity() {
-  static uint64_t next = 0;
-  return ++next;
-}
-
-ObjectEntry::ObjectEntry(ObjectList& l) : list(l) {
+ObjectEntry::ObjectEntry(ObjectList& l) : identity(l.newIdentity()), list(l) {
   ValueList& values = list.values();
   posn = std::make_unique<Coordinates>(values, kPositionScale);
   orient = std::make_unique<Coordinates>(values, kOrientationScale);

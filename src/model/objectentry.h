@@ -75,10 +75,8 @@ class ObjectEntry {
   int locked = 0;
   int marked = 0;
   bool linked = false;  // in the object list (kept by the list)
-  // Never given twice in a run: tells this object from a later one at the same address.
-  const uint64_t identity = nextIdentity();
-
-  static uint64_t nextIdentity();
+  // Never given twice by its list: tells this object from a later one at the same address.
+  const uint64_t identity;
 
   // Real objects have a body: everything but plain entries and groups.
   bool isReal() const { return typeLetter != 'o' && typeLetter != 'g'; }

@@ -6,6 +6,7 @@
 
 #include "base/runlog.h"
 #include "model/color.h"
+#include "values/colorlookup.h"
 #include "model/coordinates.h"
 #include "model/group.h"
 #include "model/mhlight.h"
@@ -19,8 +20,6 @@
 #include "values/value.h"
 
 namespace lmv {
-
-int nextDmxAddress = 0;
 
 namespace {
 
@@ -314,7 +313,7 @@ void ObjectList::drawPhase(const PaneCanvases& panes) {
 int ObjectList::findFreeDmxBase(const ObjectEntry& object) const {
   const int64_t n = object.channelCount;
   const int64_t size = dmxBufferSize();
-  int64_t b = nextDmxAddress;
+  int64_t b = nextDmxAddress();
   if (b < 0 || b >= size) b = 0;
   int64_t c = b + n - 1;
   // A block never straddles two lines, also where the search starts.
@@ -348,7 +347,23 @@ void ObjectList::recomputeDmxAddress() {
   int64_t next = 0;
   for (const auto& o : list)
     if (o->dmxBase >= 0) next = std::max(next, int64_t(o->dmxBase) + o->channelCount);
-  nextDmxAddress = int(std::min<int64_t>(next, INT32_MAX));
+  nextDmxAddress() = int(std::min<int64_t>(next, INT32_MAX));
+}
+
+int& ObjectList::nextDmxAddress() const {
+  return theatre.session().nextDmxAddress;
+}
+
+const std::string& ObjectList::untouchedFaceText() const {
+  ValueList& v = values();
+  const int count = v.colorLookup ? v.colorLookup->colorCount() : -1;
+  if (untouchedFaceFor != v.colorLookup || untouchedFaceCount != count) {
+    Color fresh(v);
+    untouchedFace = fresh.text();
+    untouchedFaceFor = v.colorLookup;
+    untouchedFaceCount = count;
+  }
+  return untouchedFace;
 }
 
 ObjectEntry* ObjectList::objectAtLoadIndex(int index) const {

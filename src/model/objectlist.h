@@ -31,10 +31,6 @@ class Truss;
 class Undo;
 class ValueList;
 
-// The first DMX channel to try for a new object (one per program): set by the property
-// dialogs, recomputed by the undo history.
-extern int nextDmxAddress;
-
 class ObjectList {
  public:
   // The libraries lights are built with (the gobo list sizes a beam's gobo decoding, the
@@ -151,7 +147,8 @@ class ObjectList {
   void drawPhase(const PaneCanvases& panes);
 
   int findFreeDmxBase(const ObjectEntry& object) const;
-  // nextDmxAddress = the end of the highest patched block (0 when nothing is patched).
+  // The session's next DMX address = the end of the highest patched block (0 when nothing is
+  // patched).
   void recomputeDmxAddress();
 
   void markChanged();
@@ -170,6 +167,12 @@ class ObjectList {
   Undo& undo() const;
   IVec3 wallSize() const;
   int dmxBufferSize() const;
+  // An identity for a new object of this list, never given before.
+  uint64_t newIdentity() { return ++lastIdentity; }
+  // The first DMX channel to try for a new object (the program's, see ProgramSession).
+  int& nextDmxAddress() const;
+  // The text of a face colour nobody has set, as this list's colour table makes it.
+  const std::string& untouchedFaceText() const;
 
  private:
   void recordAdd(ObjectEntry* object);
@@ -188,7 +191,12 @@ class ObjectList {
   mutable int placementFrames = 0;
   mutable uint64_t placementKey = 0;  // 0: none given since the last change
   mutable uint64_t lastPlacementKey = 0;
+  uint64_t lastIdentity = 0;
   mutable uint64_t placementValues = 0;
+  // Made again only when the colour table (which scales the filters) is another one.
+  mutable std::string untouchedFace;
+  mutable const void* untouchedFaceFor = this;  // the table it was made for; this: none yet
+  mutable int untouchedFaceCount = -1;          // and that table's size then
 };
 
 }  // namespace lmv

@@ -260,25 +260,6 @@ void Riser::load(Load& in) {
   if (in.state > ReadEnd) in.pushBack();
 }
 
-namespace {
-
-// The text of a face colour nobody has set; it depends only on the size of the colour table
-// its filter indexes, so it is made once per size.
-const std::string& untouchedFaceText(ValueList& values) {
-  static std::string text;
-  static int madeFor = -2;
-  const ColorLookup* table = colorLookup();
-  const int count = table ? table->colorCount() : -1;
-  if (madeFor != count) {
-    Color fresh(values);
-    text = fresh.text();
-    madeFor = count;
-  }
-  return text;
-}
-
-}  // namespace
-
 void Riser::save(FILE* f, const std::string& prefix) const {
   const char* p = prefix.c_str();
   const std::string child = prefix + "  ";
@@ -295,7 +276,7 @@ void Riser::save(FILE* f, const std::string& prefix) const {
   orient->save(f, child);
   // Face colours only when set, so that files without them stay as they are.
   for (size_t i = 0; i < faceColors.size(); ++i) {
-    if (faceColors[i]->text() == untouchedFaceText(list.values())) continue;
+    if (faceColors[i]->text() == list.untouchedFaceText()) continue;
     fprintf(f, "%s color %d\n", p, int(i));
     faceColors[i]->save(f, child);
   }
@@ -313,9 +294,9 @@ Represent* Riser::representation(int pane) const {
 }
 
 void Riser::project() {
-  Theatre* t = theTheatre();
-  if (!t || !t->viewList) return;
-  const ViewList& views = *t->viewList;
+  const Theatre& t = objectList().theatre;
+  if (!t.viewList) return;
+  const ViewList& views = *t.viewList;
   const IVec3 centre = worldPositionInt();
   const IVec3 extent = getSize();
   Transformation turn(kAxisX, kAxisZ, kAxisY);
@@ -330,9 +311,9 @@ void Riser::project() {
 }
 
 void Riser::projectToPlane() {
-  Theatre* t = theTheatre();
-  if (!t || !t->viewList) return;
-  const ViewList& views = *t->viewList;
+  const Theatre& t = objectList().theatre;
+  if (!t.viewList) return;
+  const ViewList& views = *t.viewList;
   for (int pane = 0; pane < views.panes() && pane < 4; ++pane)
     if (Represent* r = representation(pane))
       projectShape(views.projection(pane), r->polygons, kBoxRing);
@@ -343,12 +324,12 @@ void Riser::projectIfChanged() {
 }
 
 void Riser::drawRepresentation(const PaneCanvases& panes, int color) {
-  Theatre* t = theTheatre();
-  if (!t || !t->viewList) return;
+  const Theatre& t = objectList().theatre;
+  if (!t.viewList) return;
   for (int pane = 0; pane < panes.count; ++pane) {
     Canvas* canvas = panes.at(pane);
     Represent* r = representation(pane);
-    if (canvas && r) drawPolygons(*canvas, r->polygons, t->viewList->projection(pane), color);
+    if (canvas && r) drawPolygons(*canvas, r->polygons, t.viewList->projection(pane), color);
   }
 }
 
@@ -359,7 +340,7 @@ void Riser::drawOutline(const PaneCanvases& panes) {
 }
 
 void Riser::eraseOutline() {
-  if (Theatre* t = theTheatre()) drawRepresentation(t->canvases(), 0);
+  drawRepresentation(objectList().theatre.canvases(), 0);
 }
 
 int Riser::hitTest(int pane, int x, int y) {

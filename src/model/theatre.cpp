@@ -25,8 +25,6 @@
 namespace lmv {
 
 namespace {
-Theatre* current = nullptr;
-
 // What fitting measures in this theatre: the objects' outlines and the walls'.
 class TheatreFitSource : public FitSource {
  public:
@@ -59,16 +57,13 @@ int versionNumber(const std::string& text) {
 }
 }  // namespace
 
-Theatre* theTheatre() {
-  return current;
-}
-
 Theatre::Theatre(Canvas* const* canvases, int autoCenter, std::string fixtureFolder,
-                 std::string extensionsFolder)
-    : autoCenterObject(autoCenter) {
+                 std::string extensionsFolder, ProgramSession* session)
+    : autoCenterObject(autoCenter),
+      ownSession(session ? nullptr : std::make_unique<ProgramSession>()),
+      programSession(session ? session : ownSession.get()) {
   busy = 1;  // building the members is no modification
   undo = std::make_unique<Undo>(this, valueList);
-  current = this;
   valueList.observer = this;
   valueList.dmxList = &dmxList;
   valueList.setDmxBuffer(&dmxBuffer);
@@ -104,7 +99,6 @@ Theatre::~Theatre() {
   undo.reset();
   valueList.observer = nullptr;
   busy = 0;
-  if (current == this) current = nullptr;
 }
 
 void Theatre::markChanged() {

@@ -1,12 +1,13 @@
 #pragma once
 // The document root: values, globals, walls, content, views, the DMX buffer and the undo
-// history. One theatre exists at a time, reachable through theTheatre(); members look it up
-// while they are built. Loading and saving report through results and the log.
+// history. Whoever builds a theatre hands it to what works on it (members reach it through
+// their lists). Loading and saving report through results and the log.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "model/programsession.h"
 #include "model/undo.h"
 #include "values/value.h"
 
@@ -24,8 +25,10 @@ constexpr const char* kProgramVersion = "7.20";
 
 class Theatre : public ValueObserver, public UndoHost {
  public:
+  // session: what the program keeps across theatres (null: the theatre keeps its own).
   Theatre(Canvas* const* paneCanvases = nullptr, int autoCenterObject = 0,
-          std::string fixtureFolder = {}, std::string extensionsFolder = {});
+          std::string fixtureFolder = {}, std::string extensionsFolder = {},
+          ProgramSession* session = nullptr);
   ~Theatre();
   Theatre(const Theatre&) = delete;
   Theatre& operator=(const Theatre&) = delete;
@@ -52,6 +55,8 @@ class Theatre : public ValueObserver, public UndoHost {
 
   // Twelve-sided circles: sines and cosines of i * 30 degrees.
   double sines[12], cosines[12], sines2[12], cosines2[12];
+
+  ProgramSession& session() const { return *programSession; }
 
   void markChanged() override;
   bool isChanged() const { return changed != 0; }
@@ -83,10 +88,11 @@ class Theatre : public ValueObserver, public UndoHost {
   void recomputeDmxAddress() override;
 
  private:
+  std::unique_ptr<ProgramSession> ownSession;  // when none was given
+  ProgramSession* programSession;
+
   void loadHeader(Load& in);
   void loadTheatreSection(Load& in);
 };
-
-Theatre* theTheatre();
 
 }  // namespace lmv

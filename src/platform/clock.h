@@ -29,8 +29,7 @@ class ManualClock : public Clock {
   int64_t ms = 0;
 };
 
-// The process-wide clock: SteadyClock unless a test installs another (nullptr restores it).
-Clock& currentClock();
-void installClock(Clock* clock);
+// A steady clock for whoever is given none (it holds no state, so one serves everybody).
+const Clock& steadyClock();
 
 }  // namespace lmv

@@ -123,11 +123,14 @@ class Pool {
   std::atomic<int> next_{0};
 };
 
+// The drawing threads are one set for the process, like the cores they run on: made at the
+// first frame, ended at exit.
 Pool& pool() {
   static Pool p;
   return p;
 }
 
+// How many of them a frame uses: a setting of that one set.
 int& threadSetting() {
   static int n = startThreads();
   return n;

@@ -34,6 +34,8 @@ int64_t fileSize(int fd) {
 // size check and our access, which then faults. Such a fault ends the access instead of the
 // program: accesses run under a jump target that the SIGBUS handler returns to; a fault
 // anywhere else goes on to the handler that was there before (by default, the end).
+// The handler can only find the jump target through static storage: one per thread, set only
+// around an access; the previous action is kept once, when the handler is installed.
 constexpr int kVanished = -1;
 thread_local sigjmp_buf* faultExit = nullptr;
 struct sigaction previousBusAction {};

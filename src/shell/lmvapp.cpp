@@ -21,6 +21,9 @@
 namespace lmv {
 namespace {
 
+// A signal handler reaches nothing but what is static, so the pipe it writes to is: it is set
+// once, before the handler is installed, and only read after. (A signalfd would need the
+// signals blocked in every thread, and the block would pass on to the programs we start.)
 int signalPipe[2] = {-1, -1};
 
 void onTerminate(int) {

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <cstring>
+#include <initializer_list>
 
 #include "dialogs/deviceselect.h"
 #include "dialogs/displayproperties.h"
@@ -21,6 +22,7 @@
 #include "model/objectentry.h"
 #include "model/objectlist.h"
 #include "model/theatre.h"
+#include "shell/smalldialogs.h"
 #include "shell/tlmvrun.h"
 
 namespace lmv {
@@ -70,73 +72,91 @@ ShellDialogs::~ShellDialogs() {
   for (QDialog* d : order) delete d;
 }
 
-QDialog* ShellDialogs::create(const char* name) {
-  QDialog* made = nullptr;
-  const auto is = [name](const char* n) { return std::strcmp(name, n) == 0; };
-  if (is("TriserProperties"))
-    made = riserForm = new TriserProperties(*this, &main);
-  else if (is("TdisplayProperties"))
-    made = displayForm = new TdisplayProperties(*this, &main);
-  else if (is("TtheatreProperties"))
-    made = theatreDialog = new TtheatreProperties(*this, &main);
-  else if (is("TdeviceSelect"))
-    made = selectForm = new TdeviceSelect(*this, &main);
-  else if (is("Tpreferences"))
-    made = prefsForm = new Tpreferences(*this, &main);
-  else if (is("TtrussProperties"))
-    made = trussForm = new TtrussProperties(*this, &main);
-  else if (is("TgroupProperties"))
-    made = groupForm = new TgroupProperties(*this, &main);
-  else if (is("TLightProperties"))
-    made = lightForm = new TLightProperties(*this, &main);
-  else if (is("TdmxSimulator"))
-    made = testerForm = new TdmxSimulator(*this, main.dmxEngine(), &main);
-  else if (is("TpatchEditor"))
-    made = patchForm = new TpatchEditor(*this, &main);
-  else if (is("TserialComm"))
-    made = serialForm = new TserialComm(*this, &main);
-  if (!made) return nullptr;
-  // The main window finds its forms by these names.
-  made->setObjectName(name);
-  if (light() && patchEditor()) light()->setPatchEditor(patchEditor());
-  return made;
+namespace {
+
+// A window whose controls come with its own dialog's work; it exists, named, from start-up.
+QDialog* emptyWindow(QWidget& main, const char* name, const char* caption) {
+  auto* d = new QDialog(&main);
+  d->setObjectName(name);
+  d->setWindowTitle(caption);
+  return d;
+}
+
+template <class T>
+T* named(T* dialog, const char* name) {
+  dialog->setObjectName(name);
+  return dialog;
+}
+
+}  // namespace
+
+void ShellDialogs::createAll() {
+  saveViewForm = new TsaveViewDialog(&main);
+  riserForm = named(new TriserProperties(*this, &main), "TriserProperties");
+  displayForm = named(new TdisplayProperties(*this, &main), "TdisplayProperties");
+  theatreDialog = named(new TtheatreProperties(*this, &main), "TtheatreProperties");
+  selectForm = named(new TdeviceSelect(*this, &main), "TdeviceSelect");
+  prefsForm = named(new Tpreferences(*this, &main), "Tpreferences");
+  trussForm = named(new TtrussProperties(*this, &main), "TtrussProperties");
+  groupForm = named(new TgroupProperties(*this, &main), "TgroupProperties");
+  lightForm = named(new TLightProperties(*this, &main), "TLightProperties");
+  testerForm = named(new TdmxSimulator(*this, main.dmxEngine(), &main), "TdmxSimulator");
+  allocationForm = emptyWindow(main, "TdmxAllocation", "DMX Allocation");
+  rubberBoxForm = new TrubberBox(&main);
+  warningForm = new TloadTheatreWarning(&main);
+  patchForm = named(new TpatchEditor(*this, &main), "TpatchEditor");
+  serialForm = named(new TserialComm(*this, &main), "TserialComm");
+  refreshForm = new TcheckRefresh(&main);
+  lightForm->setPatchEditor(patchForm);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The forms
 
 TriserProperties* ShellDialogs::riser() const {
-  return static_cast<TriserProperties*>(riserForm.data());
+  return riserForm;
 }
 TtrussProperties* ShellDialogs::truss() const {
-  return static_cast<TtrussProperties*>(trussForm.data());
+  return trussForm;
 }
 TLightProperties* ShellDialogs::light() const {
-  return static_cast<TLightProperties*>(lightForm.data());
+  return lightForm;
 }
 TgroupProperties* ShellDialogs::group() const {
-  return static_cast<TgroupProperties*>(groupForm.data());
+  return groupForm;
 }
 TtheatreProperties* ShellDialogs::theatreForm() const {
-  return static_cast<TtheatreProperties*>(theatreDialog.data());
+  return theatreDialog;
 }
 TdisplayProperties* ShellDialogs::display() const {
-  return static_cast<TdisplayProperties*>(displayForm.data());
+  return displayForm;
 }
 TdeviceSelect* ShellDialogs::selection() const {
-  return static_cast<TdeviceSelect*>(selectForm.data());
+  return selectForm;
 }
 Tpreferences* ShellDialogs::preferences() const {
-  return static_cast<Tpreferences*>(prefsForm.data());
+  return prefsForm;
 }
 TpatchEditor* ShellDialogs::patchEditor() const {
-  return static_cast<TpatchEditor*>(patchForm.data());
+  return patchForm;
 }
 TdmxSimulator* ShellDialogs::dmxTester() const {
-  return static_cast<TdmxSimulator*>(testerForm.data());
+  return testerForm;
 }
 TserialComm* ShellDialogs::serialComm() const {
-  return static_cast<TserialComm*>(serialForm.data());
+  return serialForm;
+}
+TsaveViewDialog* ShellDialogs::saveView() const {
+  return saveViewForm;
+}
+TrubberBox* ShellDialogs::rubberBox() const {
+  return rubberBoxForm;
+}
+TloadTheatreWarning* ShellDialogs::loadWarning() const {
+  return warningForm;
+}
+TcheckRefresh* ShellDialogs::checkRefresh() const {
+  return refreshForm;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -144,6 +164,10 @@ TserialComm* ShellDialogs::serialComm() const {
 
 SettingsStore& ShellDialogs::settings() {
   return main.settingsStore();
+}
+
+Theatre* ShellDialogs::theatre() {
+  return main.document().theatre();
 }
 
 bool ShellDialogs::selectionVisible() const {
@@ -176,13 +200,13 @@ int ShellDialogs::runModal(QDialog& dialog) {
 }
 
 QDialog* ShellDialogs::prepare(ObjectEntry& object) {
-  Theatre* t = theTheatre();
+  Theatre* t = theatre();
   if (!t || !t->content) return nullptr;
   EditSession& edit = *t->content->edit;
   if (edit.picked() != &object) edit.select(&object);
   edit.makeSelectedCurrentGroup();
   closePatchEditor();
-  for (QDialog* d : {riserForm.data(), trussForm.data(), lightForm.data(), groupForm.data()})
+  for (QDialog* d : std::initializer_list<QDialog*>{riserForm, trussForm, lightForm, groupForm})
     if (d && d->isVisible()) d->hide();
   switch (object.typeLetter) {
     case 'r':
@@ -203,15 +227,15 @@ void ShellDialogs::showProperties(ObjectEntry* object) {
   if (!object) return;
   QDialog* d = prepare(*object);
   if (!d) return;
-  main.design().groupEditMode = d == groupForm;
+  main.design().groupEditMode = d == groupForm.data();
   showOver(*d);
 }
 
 void ShellDialogs::openProperties(ObjectEntry& object) {
   QDialog* d = prepare(object);
   if (!d) return;
-  main.design().groupEditMode = d == groupForm;
-  if (d == groupForm)
+  main.design().groupEditMode = d == groupForm.data();
+  if (d == groupForm.data())
     showOver(*d);
   else
     runModal(*d);
@@ -228,7 +252,7 @@ void ShellDialogs::showDisplayProperties() {
 }
 
 void ShellDialogs::showObjectSelection(char mode) {
-  Theatre* t = theTheatre();
+  Theatre* t = theatre();
   if (!selectForm || !t || !t->content) return;
   closePatchEditor();
   // A kind's list starts at the picked object, which must be of that kind.
@@ -254,7 +278,7 @@ void ShellDialogs::showPatchFree(ObjectEntry* object) {
     // A free window over the dialog that runs modally: its transient, so that both take
     // input; on the main window when no dialog runs.
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal != patchForm)
+    if (modal && modal != patchForm.data())
       patchForm->setParent(modal, patchForm->windowFlags());
     else
       homePatchEditor();
@@ -281,10 +305,10 @@ void ShellDialogs::reopenPatchEditor() {
   patchWasOpen = false;
   // Called while a dialog is being shown: the editor follows once that dialog is up, so that
   // it opens over it, on the dialog's object.
-  QPointer<QDialog> editor = patchForm;
-  QTimer::singleShot(0, patchForm, [this, editor] {
+  QPointer<QDialog> editor = patchForm.data();
+  QTimer::singleShot(0, patchForm.data(), [this, editor] {
     if (!editor || editor->isVisible()) return;
-    Theatre* t = theTheatre();
+    Theatre* t = theatre();
     showPatchFree(t && t->content ? t->content->edit->picked() : nullptr);
   });
 }
@@ -307,16 +331,17 @@ void ShellDialogs::refreshGroup(int change) {
 
 void ShellDialogs::closeTheatreWindows() {
   patchWasOpen = false;
-  if (patchForm && patchForm->isVisible()) patchForm->reject();
-  for (QDialog* d : {selectForm.data(), theatreDialog.data(), displayForm.data()})
+  // Through QDialog: the editor keeps its own reject() for its buttons.
+  if (QDialog* patch = patchForm; patch && patch->isVisible()) patch->reject();
+  for (QDialog* d : std::initializer_list<QDialog*>{selectForm, theatreDialog, displayForm})
     if (d && d->isVisible()) d->reject();
   // Hidden, not closed: closing the group window would end its edit on the theatre going.
-  for (QDialog* d : {riserForm.data(), trussForm.data(), lightForm.data(), groupForm.data()})
+  for (QDialog* d : std::initializer_list<QDialog*>{riserForm, trussForm, lightForm, groupForm})
     if (d && d->isVisible()) d->hide();
 }
 
 void ShellDialogs::selectionClosed() {
-  for (QDialog* d : {riserForm.data(), trussForm.data(), lightForm.data()})
+  for (QDialog* d : std::initializer_list<QDialog*>{riserForm, trussForm, lightForm})
     if (d && d->isVisible()) d->hide();
   // The group window stays; opened over the selection it was modal, now the panes take
   // clicks for it again.

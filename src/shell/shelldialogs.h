@@ -1,6 +1,8 @@
 #pragma once
 // The property and tool dialogs as the main window owns them: ShellDialogs creates the real
-// forms (named as the start-up list names them) and is the DialogHost they talk to, on top of
+// forms and holds each by its type (their object names stay as the start-up list names them,
+// for people and tests; nothing here looks a form up by name), and is the DialogHost they
+// talk to, on top of
 // the main window's settings store, DMX options and theatre. It is the one place that opens a
 // property dialog by an object's kind, and it keeps what the dialogs share: the remembered
 // dialog position, the patch editor that a property dialog closed, group edit mode.
@@ -16,15 +18,19 @@
 namespace lmv {
 
 class ObjectEntry;
+class TcheckRefresh;
 class TdeviceSelect;
 class TdisplayProperties;
 class TdmxSimulator;
 class TgroupProperties;
 class TLightProperties;
+class TloadTheatreWarning;
 class TlmvRun;
 class TpatchEditor;
 class Tpreferences;
 class TriserProperties;
+class TrubberBox;
+class TsaveViewDialog;
 class TserialComm;
 class TtheatreProperties;
 class TtrussProperties;
@@ -36,12 +42,12 @@ class ShellDialogs : public DialogHost {
   ShellDialogs(const ShellDialogs&) = delete;
   ShellDialogs& operator=(const ShellDialogs&) = delete;
 
-  // Creates the real form of that start-up name as a child of the main window; null for a
-  // name that has none here.
-  QDialog* create(const char* name);
+  // Creates every form as a child of the main window, in the start-up order.
+  void createAll();
 
   // DialogHost
   SettingsStore& settings() override;
+  Theatre* theatre() override;
   bool selectionVisible() const override;
   // From the object selection: the property dialog by kind, without waiting.
   void showProperties(ObjectEntry* object) override;
@@ -93,6 +99,10 @@ class ShellDialogs : public DialogHost {
   TpatchEditor* patchEditor() const;
   TdmxSimulator* dmxTester() const;
   TserialComm* serialComm() const;
+  TsaveViewDialog* saveView() const;
+  TrubberBox* rubberBox() const;
+  TloadTheatreWarning* loadWarning() const;
+  TcheckRefresh* checkRefresh() const;
 
  private:
   // Shows a dialog without waiting; while a modal dialog runs it is shown modal over it, as
@@ -109,17 +119,22 @@ class ShellDialogs : public DialogHost {
 
   TlmvRun& main;
   bool patchWasOpen = false;
-  QPointer<QDialog> riserForm;      // TriserProperties
-  QPointer<QDialog> trussForm;      // TtrussProperties
-  QPointer<QDialog> lightForm;      // TLightProperties
-  QPointer<QDialog> groupForm;      // TgroupProperties
-  QPointer<QDialog> theatreDialog;  // TtheatreProperties
-  QPointer<QDialog> displayForm;    // TdisplayProperties
-  QPointer<QDialog> selectForm;     // TdeviceSelect
-  QPointer<QDialog> prefsForm;      // Tpreferences
-  QPointer<QDialog> patchForm;      // TpatchEditor
-  QPointer<QDialog> testerForm;     // TdmxSimulator
-  QPointer<QDialog> serialForm;     // TserialComm
+  QPointer<TriserProperties> riserForm;
+  QPointer<TtrussProperties> trussForm;
+  QPointer<TLightProperties> lightForm;
+  QPointer<TgroupProperties> groupForm;
+  QPointer<TtheatreProperties> theatreDialog;
+  QPointer<TdisplayProperties> displayForm;
+  QPointer<TdeviceSelect> selectForm;
+  QPointer<Tpreferences> prefsForm;
+  QPointer<TpatchEditor> patchForm;
+  QPointer<TdmxSimulator> testerForm;
+  QPointer<TserialComm> serialForm;
+  QPointer<TsaveViewDialog> saveViewForm;
+  QPointer<QDialog> allocationForm;  // a window of its own dialog's work, empty here
+  QPointer<TrubberBox> rubberBoxForm;
+  QPointer<TloadTheatreWarning> warningForm;
+  QPointer<TcheckRefresh> refreshForm;
 };
 
 }  // namespace lmv

@@ -1,8 +1,11 @@
 #pragma once
-// TlmvRun, the main window: start-up from the settings store, the frame loop that paces and
-// draws the panes, the run and design layouts, and the document commands. What a command does
-// to the theatre lives in shell/core; this class arranges widgets and forwards to it. Every
-// handler runs in an exception guard that logs "Exception:%s,line%d:%s" and goes on.
+// TlmvRun, the main window: start-up from the settings store (windowstartup.cpp), the frame
+// loop that paces and draws the panes and the run and design layouts (windowframe.cpp), the
+// document commands (documentcommands.cpp), the controls and menus (windowcontrols.cpp) and
+// the bus messages (lmvbus.cpp). Its mode, DMX source and smoke are a ShellState; menus, keys
+// and the bus run commands through one CommandRouter. What a command does to the theatre lives
+// in shell/core; this class arranges widgets and forwards to it. Every handler runs in an
+// exception guard that logs "Exception:%s,line%d:%s" and goes on.
 #include <QMainWindow>
 #include <QTimer>
 #include <array>
@@ -15,10 +18,13 @@
 #include "dialogs/dialoghost.h"
 #include "engine/dmxsimulator.h"
 #include "engine/framerunner.h"
+#include "model/programsession.h"
+#include "shell/core/commands.h"
 #include "shell/core/designsession.h"
 #include "shell/core/framestats.h"
 #include "shell/core/panelayout.h"
 #include "shell/core/shellsettings.h"
+#include "shell/core/shellstate.h"
 #include "shell/core/startup.h"
 #include "shell/core/theatredocument.h"
 
@@ -36,6 +42,7 @@ class QFrame;
 namespace lmv {
 
 class CenterButton;
+class Clock;
 class LmvBus;
 class ObjectEntry;
 class PaletteButton;
@@ -72,8 +79,9 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
 
  public:
   // args: the command line without the program name. programFolder ends in "/".
+  // The clock paces frames, clicks and DMX (null: a steady clock); it must outlive the window.
   TlmvRun(SettingsStore& store, std::string programFolder, std::vector<std::string> args,
-          QWidget* parent = nullptr);
+          const Clock* clock = nullptr, QWidget* parent = nullptr);
   ~TlmvRun() override;
 
   // Start-up once every window exists.
@@ -177,9 +185,12 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
   ShellDialogs& setShellDialogs(std::unique_ptr<ShellDialogs> d);
   TheatreDocument& document() { return doc; }
   bool embedded() const { return cl.embedded; }
-  bool runMode() const;
-  bool dmxOn() const;
-  bool renderingEnabled() const { return rendering; }
+  const ShellState& shellState() const { return state; }
+  // The commands of the menus, the keys and the bus.
+  CommandRouter& commands() { return router; }
+  bool runMode() const { return state.runMode; }
+  bool dmxOn() const { return state.dmxOn(); }
+  bool renderingEnabled() const { return state.rendering; }
   bool frameDue() const { return due; }
   int renderInterval() const;
   const FrameStats& frameStats() const { return stats; }
@@ -239,12 +250,26 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
   bool handleKey(int key, Qt::KeyboardModifiers modifiers);
   void registerBus();
 
+  // Widget builders (windowcontrols.cpp).
   void buildControls();
+  void buildViewButtons();
+  void buildPalette();
+  void buildModePanels();
+  void buildSmokePanel();
+  void buildDmxPanel();
+  void buildPanes();
+  void buildStatusBar();
   void buildMenus();
-  QAction* menuItem(QMenu* menu, const char* name, const char* caption, void (TlmvRun::*handler)());
+  void bindCommands();
+  QAction* menuItem(QMenu* menu, const char* name, const char* caption, Command command);
+  // The menu items show what the router allows in the current state.
+  void refreshCommandItems();
   bool command(const char* handler, int line, const std::function<void()>& body);
   bool frameStep(int line, const std::function<void()>& body);
   void startupStep(int line, const std::function<void()>& body);
+  void startupSettings();
+  void startupTheatre();
+  void startupFrames();
   void scheduleIdle();
   void setModeControls(bool run);
   void setPaneRects();
@@ -261,6 +286,7 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
   void setViewCaption(int button, const QString& name);
 
   SettingsStore& store;
+  const Clock& clock;
   std::string programDir;
   std::vector<std::string> arguments;
   CommandLine cl;
@@ -270,7 +296,8 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
   PreferencesForm prefsForm;
   int background = 0;
   std::unique_ptr<RunLog> log;
-  DmxSimulator dmx;  // the DMX engine; the tester form shows its table
+  DmxSimulator dmx;               // the DMX engine; the tester form shows its table
+  ProgramSession programSession;  // carried from each theatre to the next
   TheatreDocument doc;
   std::array<std::unique_ptr<QImageCanvas>, 4> paneBitmaps;
   Canvas* paneCanvasPtrs[4] = {};
@@ -278,7 +305,6 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
   FrameTimes times;  // for org.lumivor.Diagnostics
   FrameRunner frames;
   int drawnFrames = 0;
-  bool rendering = false;
   bool due = false;
   bool resizeHandlerOn = false;
   bool destroyed = false;
@@ -286,6 +312,8 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
   bool dmxGuard = false;
   bool cursorOverridden = false;
   int modalDepth = 0;
+  ShellState state;
+  CommandRouter router{state};
   DesignSession session{*this};
   std::unique_ptr<LmvBus> bus;
   DrawingArea drawArea;
@@ -330,15 +358,12 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
   QAction* editMenuRun = nullptr;
   QAction* editMenuEdit = nullptr;
   QMenu* advancedMenu = nullptr;
-  std::vector<QAction*> designOnlyItems;
-  std::vector<QAction*> undoItems;
-  QAction* dmxSimulatorItem = nullptr;
+  std::vector<std::pair<QAction*, Command>> commandItems;
 
   QFileDialog* fileOpen = nullptr;
   QFileDialog* fileSave = nullptr;
-  // The other windows, created by createWindows() as children of this one; found by name.
+  // The other windows, created by createWindows() as children of this one, held by type.
   TsaveViewDialog* saveViewDialog() const;
-  QDialog* form(const char* name) const;
   // Last: its forms go before the theatre and the DMX engine they edit.
   std::unique_ptr<ShellDialogs> dialogs;
 };

@@ -855,7 +855,7 @@ void ValueList::gatherDmxValues() {
 
 bool ValueList::update() {
   if (values.empty()) return false;
-  now = double((clock ? *clock : currentClock()).nowMs()) * 0.001;
+  now = double((clock ? *clock : steadyClock()).nowMs()) * 0.001;
   ++generation;
   // Specs change only through their value's edits and loading, which both mark the list.
   if (orderStale || edited) gatherDmxValues();

@@ -18,6 +18,7 @@ namespace lmv {
 class Load;
 class Value;
 class Clock;
+class ColorLookup;
 
 enum DmxMode : int { ModeValue = 0, ModeSpeed = 1, ModeStrobe = 2, ModeTime = 3, ModePulse = 4 };
 
@@ -262,6 +263,9 @@ class ValueList {
   // Set by the document reader: values of files below version 5000 use the old syntax.
   int fileVersion = 7020;
   const std::vector<DMXEntry>* dmxList = nullptr;
+  // The colour table filters of this list's colours look entries up in; none until the
+  // theatre's content has one.
+  const ColorLookup* colorLookup = nullptr;
 
   LinkedList<Value, &Value::links> values;
 

@@ -57,6 +57,7 @@ class CardStart : public ::testing::Test {
   CardStart() {
     engine.sim->dmxCardFolder = dir.folder();
     engine.sim->dmxSource = DmxCard;
+    engine.sim->setTheatre(&theatre);
   }
   void firmware(const std::string& text) { test::writeFile(dir.file("pcdmx.src"), text); }
   test::TempDir dir;

@@ -91,6 +91,7 @@ TEST(Tester, LaterRowsOverwriteEarlierOnes) {
 
 class StepDmx : public ::testing::Test {
  protected:
+  StepDmx() { engine.sim->setTheatre(&theatre); }
   Theatre theatre;
   Engine engine;
 };
@@ -134,13 +135,24 @@ TEST_F(StepDmx, SourcesThatAreNotReadyLeaveTheBufferAndStillUpdateValues) {
   }
 }
 
+TEST_F(StepDmx, WritesIntoItsTheatreWhateverWasBuiltSince) {
+  Theatre later;
+  engine.sim->simulatorTable[0] = {0, 0, 0, 255, 2};
+  engine.sim->dmxSource = DmxSimulate;
+  engine.sim->stepDmx(1000);
+  EXPECT_EQ(theatre.dmxBuffer.at(0), 255);
+  EXPECT_EQ(later.dmxBuffer.at(0), 0);
+}
+
 TEST_F(StepDmx, NoTheatreIsNoStep) {
   Engine other;
   {
-    Theatre second;  // becomes the current theatre, then goes
+    Theatre second;
+    other.sim->setTheatre(&second);
+    other.sim->setTheatre(nullptr);  // as before the theatre goes
   }
   other.sim->dmxSource = DmxSimulate;
-  other.sim->stepDmx(0);  // must not crash with no current theatre
+  other.sim->stepDmx(0);  // must not crash with no theatre
   SUCCEED();
 }
 

@@ -28,7 +28,7 @@ TEST(SerialLinkPty, AFrameEndToEnd) {
   ASSERT_FALSE(pty.path.empty());
   test::LogCapture log;
   Theatre theatre;
-  DmxSerial link(pty.path, 38400, 5000, std::make_unique<TermiosSerialPort>());
+  DmxSerial link(pty.path, 38400, 5000, std::make_unique<TermiosSerialPort>(), nullptr, &theatre);
   ASSERT_EQ(link.state(), WaitAttention);
   std::vector<uint8_t> out{'Z'};
   std::vector<uint8_t> levels(512, 0);
@@ -58,7 +58,7 @@ TEST(SerialLinkPty, MegabytesOfRandomBytes) {
   ASSERT_FALSE(pty.path.empty());
   test::LogCapture log;
   Theatre theatre;
-  DmxSerial link(pty.path, 38400, 2000, std::make_unique<TermiosSerialPort>());
+  DmxSerial link(pty.path, 38400, 2000, std::make_unique<TermiosSerialPort>(), nullptr, &theatre);
   std::mt19937 rng(3);
   std::vector<uint8_t> chunk(4096);
   size_t sent = 0;

@@ -37,7 +37,7 @@ class SerialLink : public ::testing::Test {
   void relink(int timeout) {
     link.reset();
     link = std::make_unique<DmxSerial>("COM3", 38400, timeout,
-                                       std::make_unique<FakeSerialPort>(line), &clock);
+                                       std::make_unique<FakeSerialPort>(line), &clock, &theatre);
   }
   // 'Z' and its answer: the link then expects a frame.
   void attend() {
@@ -63,14 +63,12 @@ class SerialLink : public ::testing::Test {
   std::unique_ptr<DmxSerial> link;
 };
 
-TEST_F(SerialLink, OpensWithTheSettingsAndIsTheGlobalLink) {
-  EXPECT_EQ(theDmxSerial(), link.get());
+TEST_F(SerialLink, OpensWithTheSettings) {
   EXPECT_EQ(line->lastName, "COM3");
   EXPECT_EQ(line->lastBaud, 38400);
   EXPECT_EQ(link->state(), WaitAttention);
   EXPECT_TRUE(log.contains("Serial comm started OK"));
   link.reset();
-  EXPECT_EQ(theDmxSerial(), nullptr);
   EXPECT_FALSE(line->open);
 }
 

@@ -28,6 +28,7 @@ class SharedSource : public ::testing::Test {
     engine =
         std::make_unique<test::Engine>(size_t(size ? size : sharedBlockSize(universes, handles)));
     engine->sim->dmxSource = DmxFile;
+    engine->sim->setTheatre(&theatre);
   }
   void write(int universes, std::vector<int32_t> handles, std::vector<uint8_t> levels) {
     ASSERT_TRUE(writeBlock(engine->block->bytes, levels, universes, handles));
@@ -249,6 +250,7 @@ TEST_F(SharedSource, NoBlockIsNoStep) {
   p.openSharedBlock = [] { return std::unique_ptr<SharedBlock>(); };
   DmxSimulator sim(std::move(p));
   sim.dmxSource = DmxFile;
+  sim.setTheatre(&theatre);
   theatre.dmxBuffer.set(0, 8);
   sim.stepDmx(0);
   EXPECT_EQ(theatre.dmxBuffer.at(0), 8);

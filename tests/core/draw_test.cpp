@@ -199,4 +199,20 @@ TEST(FrameRunner, TicksDrawOnlyWhatChanged) {
   EXPECT_EQ(marked->marked, 1);
 }
 
+TEST(Draw, EachTheatreDrawsItsObjectsOnItsOwnPanes) {
+  Panes first(400, 300), second(400, 300);
+  Theatre a(first.raw);
+  first.layout(a, 4);
+  Riser* r = a.content->objectList->newRiser();
+  r->setWorldPosition(200, 10, 100);
+  r->setSize(100, 20, 100);
+  Theatre b(second.raw);  // built later, and still there while the first one draws
+  second.layout(b, 4);
+  drawFrame(a, 0x000000);
+  const RecordingCanvas& plan = *first.canvas[1];
+  const size_t box = plan.segments(0xFFFFFF).size() + plan.segments(0x00FFFF).size();
+  EXPECT_GT(plan.segments().size(), box) << plan.describeCalls();
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(second.canvas[i]->calls().empty()) << i;
+}
+
 }  // namespace

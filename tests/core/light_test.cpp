@@ -21,7 +21,6 @@ namespace {
 const double kHalf = std::sqrt(0.5);
 
 TEST(Light, DefaultLightsAndNewLightsFromThem) {
-  nextDmxAddress = 0;
   LightRig rig;
   ObjectList& list = rig.list();
   struct Case {
@@ -60,7 +59,6 @@ TEST(Light, DefaultLightsAndNewLightsFromThem) {
   rig.theatre->valueList.update();
   EXPECT_DOUBLE_EQ(a->getPan(), 90);
   EXPECT_DOUBLE_EQ(b->getTilt(), 79.375);
-  nextDmxAddress = 0;
 }
 
 TEST(Light, BeamDirections) {

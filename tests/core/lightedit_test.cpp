@@ -84,8 +84,6 @@ TEST(LightEditRules, PersonalityFromTheBoxText) {
 }
 
 struct LightEditTest : ::testing::Test {
-  void SetUp() override { nextDmxAddress = 0; }
-  void TearDown() override { nextDmxAddress = 0; }
   ObjectList& list() { return rig.list(); }
   test::LightRig rig;
   MemorySettings store;
@@ -114,7 +112,7 @@ TEST_F(LightEditTest, FillAndApplyRoundTrip) {
   EXPECT_DOUBLE_EQ(l->getPan(), 12);
   EXPECT_DOUBLE_EQ(l->beam->colour->rgbo[0]->currentValue(), 9);
   EXPECT_EQ(l->dmxBase, 514);
-  EXPECT_EQ(nextDmxAddress, 514);
+  EXPECT_EQ(list().nextDmxAddress(), 514);
   // A placed light writes no offsets.
   EXPECT_FALSE(store.keyExists(kPreferencesKey));
 }
@@ -154,7 +152,7 @@ TEST_F(LightEditTest, AddOneMovesTheTemplateAndPatchesTheNewLight) {
     ASSERT_TRUE(added);
     EXPECT_EQ(added->worldPositionInt().x, 125 + 25 * i);
     EXPECT_EQ(added->dmxBase, 16 * i);
-    nextDmxAddress = added->dmxBase + added->channelCount;
+    list().nextDmxAddress() = added->dmxBase + added->channelCount;
   }
   EXPECT_EQ(templ.worldPositionInt().x, 175);
   // Only a template adds lights.
@@ -167,7 +165,7 @@ TEST_F(LightEditTest, RefreshOfAPlacedLight) {
   MHLight* b = list().newMHLight();  // 16..31
   ASSERT_EQ(b->dmxBase, 16);
   // Auto: the light's own block is no obstacle; the first free one from the search start.
-  nextDmxAddress = 0;
+  list().nextDmxAddress() = 0;
   a->disablePatch();
   DmxRefresh r = refreshLightDmx(*b, true, true, true);
   EXPECT_EQ(r.address, 0);

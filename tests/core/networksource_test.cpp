@@ -154,6 +154,7 @@ class NetworkStep : public ::testing::Test {
     if (withNetwork)
       p.newNetworkSource = [this] { return std::make_unique<FakeNetworkSource>(fake); };
     sim = std::make_unique<DmxSimulator>(std::move(p));
+    sim->setTheatre(&theatre);
     return *sim;
   }
   Theatre theatre;

@@ -82,7 +82,6 @@ TEST(ObjectList, PatchingLaysOutTwelveChannels) {
 TEST(ObjectList, NewObjectsFollowTheDefaultPatch) {
   Theatre t;
   ObjectList& list = objects(t);
-  nextDmxAddress = 0;
   list.defaultRiser->dmxBase = 7;  // patched default: new risers take the next free block
   Riser* a = list.newRiser();
   Riser* b = list.newRiser();
@@ -94,8 +93,7 @@ TEST(ObjectList, NewObjectsFollowTheDefaultPatch) {
   EXPECT_EQ(c->posn->v[1]->dmxEnabled, 1);
   EXPECT_EQ(c->posn->v[1]->positionSpec()->channels[0], 2);
   list.recomputeDmxAddress();
-  EXPECT_EQ(nextDmxAddress, 24);
-  nextDmxAddress = 0;
+  EXPECT_EQ(list.nextDmxAddress(), 24);
 }
 
 TEST(ObjectList, FindFreeDmxBase) {
@@ -136,10 +134,9 @@ TEST(ObjectList, FindFreeDmxBase) {
     }
     Riser probe(list);
     probe.channelCount = c.count;
-    nextDmxAddress = c.next;
+    list.nextDmxAddress() = c.next;
     EXPECT_EQ(list.findFreeDmxBase(probe), c.expected);
   }
-  nextDmxAddress = 0;
 }
 
 TEST(ObjectList, UndoHistoryRecomputesNextDmxAddress) {
@@ -147,18 +144,17 @@ TEST(ObjectList, UndoHistoryRecomputesNextDmxAddress) {
   ObjectList& list = objects(t);
   Riser* r = list.newRiser();
   r->setPatch(40);
-  nextDmxAddress = 0;
+  list.nextDmxAddress() = 0;
   t.undo->beginStep();  // nothing to redo: left alone
-  EXPECT_EQ(nextDmxAddress, 0);
+  EXPECT_EQ(list.nextDmxAddress(), 0);
   t.undo->beginStep();
   list.newTruss();
   t.undo->undoStep();
   t.undo->beginStep();  // an undone step waits to be dropped
-  EXPECT_EQ(nextDmxAddress, 52);
-  nextDmxAddress = 0;
+  EXPECT_EQ(list.nextDmxAddress(), 52);
+  list.nextDmxAddress() = 0;
   list.newTruss();  // recording drops the undone step
-  EXPECT_EQ(nextDmxAddress, 52);
-  nextDmxAddress = 0;
+  EXPECT_EQ(list.nextDmxAddress(), 52);
 }
 
 // A lone riser (auto-butt on) in a box of 1000 x 200 x 500.

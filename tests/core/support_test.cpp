@@ -61,7 +61,7 @@ TEST(Color, SetRgbEffectiveAndFilters) {
   EXPECT_EQ(out[2], 0);
 
   TwoColourTable table;
-  setColorLookup(&table);
+  list.colorLookup = &table;
   c.intensity->setValue(255);
   c.setRgb(255, 255, 255);
   c.filters[0]->enableDmx();
@@ -75,7 +75,7 @@ TEST(Color, SetRgbEffectiveAndFilters) {
   EXPECT_EQ(out[2], 254);
   c.addFilter();  // filter specs scale by the table's size
   EXPECT_DOUBLE_EQ(c.filters[1]->positionSpec()->ranges[0].scale, 2 / 256.0);
-  setColorLookup(nullptr);
+  list.colorLookup = nullptr;
 
   c.setFilterCount(0);
   EXPECT_TRUE(c.filters.empty());

@@ -53,7 +53,6 @@ bool loadText(Theatre& t, const std::string& text) {
 
 TEST(Theatre, NewTheatreDefaults) {
   Theatre t;
-  EXPECT_EQ(theTheatre(), &t);
   EXPECT_EQ(t.dmxBuffer.size(), 4096);
   EXPECT_EQ(t.globals->smokeLevel(), 100);
   EXPECT_EQ(t.globals->spots(), 1);

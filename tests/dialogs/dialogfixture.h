@@ -7,9 +7,13 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "dialogs/dialoghost.h"
@@ -34,6 +38,7 @@ namespace lmv::test {
 class FakeHost : public DialogHost {
  public:
   SettingsStore& settings() override { return store; }
+  Theatre* theatre() override { return current; }
   QPoint pointer() const override { return {100, 100}; }
   QSize screenSize() const override { return {1024, 768}; }
   bool selectionVisible() const override { return selection; }
@@ -47,6 +52,7 @@ class FakeHost : public DialogHost {
   void selectionClosed() override { ++selectionsClosed; }
 
   MemorySettings store;
+  Theatre* current = nullptr;
   bool selection = false;
   std::vector<ObjectEntry*> opened;
   std::vector<ObjectEntry*> patchEditorFor;
@@ -64,6 +70,7 @@ class DialogTest : public ::testing::Test {
       raw[i] = canvas[i].get();
     }
     theatre = std::make_unique<Theatre>(raw);
+    host.current = theatre.get();
     theatre->paneCount = 4;
     for (auto& r : theatre->paneRects) {
       r[0] = r[1] = 0;
@@ -111,11 +118,21 @@ class DialogTest : public ::testing::Test {
     if (QAbstractButton* b = child<QAbstractButton>(w, name)) b->click();
   }
   static UpDown* adjust(QWidget& w, const char* name) { return child<UpDown>(w, name); }
+  // The theatre as its file says it: what an undo must give back whole.
+  std::string fileText() {
+    const std::string path = (scratch.path() + "/t.ttr").toStdString();
+    EXPECT_TRUE(theatre->save(path));
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
 
   std::unique_ptr<RecordingCanvas> canvas[4];
   Canvas* raw[4];
   FakeHost host;
   std::unique_ptr<Theatre> theatre;
+  QTemporaryDir scratch;
 };
 
 inline ::testing::AssertionResult at(const ObjectEntry* o, int x, int y, int z) {

@@ -40,8 +40,9 @@ TEST(DmxTesterDialog, RowsDriveTheChannelsAndSurviveARestart) {
   Theatre theatre;
   {
     FileSettings store(path);
-    ToolHost host(&store);
+    ToolHost host(&store, &theatre);
     auto engine = engineOn(store);
+    engine->setTheatre(&theatre);
     TdmxSimulator d(host, *engine);
     d.show();
     saveShot(d, "dmxtester");
@@ -91,7 +92,7 @@ TEST(DmxTesterDialog, RowsDriveTheChannelsAndSurviveARestart) {
 
 TEST(DmxTesterDialog, CellsWithoutNumbersKeepTheirFieldAndFocusLossRedraws) {
   Theatre theatre;
-  ToolHost host;
+  ToolHost host(nullptr, &theatre);
   auto engine = engineOn(host.memory);
   engine->simulatorTable[4] = {3, 4, 0, 100, 5};
   TdmxSimulator d(host, *engine);

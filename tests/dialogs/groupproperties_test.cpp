@@ -187,6 +187,38 @@ TEST_F(GroupDialog, ApplyPatchesAndLocks) {
   EXPECT_FALSE(g->posn->v[0]->dmxEnabled);
 }
 
+TEST_F(GroupDialog, EachPressIsTakenBackByOneUndo) {
+  Riser* r = riser(100, 5, 100);
+  Group* g = group({r, riser(200, 5, 100)});
+  const char* presses[] = {"apply", "OKBtn", "posXAdjust", "deleteGroup"};
+  for (const char* press : presses) {
+    SCOPED_TRACE(press);
+    TgroupProperties d(host);
+    open(d, g);
+    setText(d, "posX", "170");
+    setText(d, "posZ", "90");
+    child<QCheckBox>(d, "lockDevice")->setChecked(true);
+    if (!child<QCheckBox>(d, "dmxEnable")->isChecked()) click(d, "dmxEnable");
+    // An arrow's press applies what the boxes hold before it steps: nothing typed is waiting.
+    if (std::string(press) == "posXAdjust") click(d, "apply");
+    undo().beginStep();
+    const int count = list().count();
+    const std::string before = fileText();
+    if (std::string(press) == "posXAdjust")
+      adjust(d, press)->stepUp();
+    else
+      click(d, press);
+    EXPECT_TRUE(fileText() != before);
+    undo().undoStep();
+    if (std::string(press) != "deleteGroup") {
+      EXPECT_TRUE(fileText() == before);
+    }
+    EXPECT_EQ(list().count(), count);
+    EXPECT_TRUE(list().contains(g));
+    undo().beginStep();
+  }
+}
+
 TEST_F(GroupDialog, DeleteGroupLeavesTheMembers) {
   Riser* r = riser(100, 5, 100);
   Group* g = group({r});

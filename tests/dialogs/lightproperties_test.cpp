@@ -28,9 +28,8 @@ namespace {
 struct LightPropertiesTest : ::testing::Test {
   void SetUp() override {
     rig = std::make_unique<LightRig>();
-    nextDmxAddress = 0;
+    host.current = rig->theatre.get();
   }
-  void TearDown() override { nextDmxAddress = 0; }
   ObjectList& list() { return rig->list(); }
   EditSession& edit() { return *rig->theatre->content->edit; }
 
@@ -325,7 +324,7 @@ TEST_F(LightPropertiesTest, PatchAndSeparateDimmer) {
   typeInto(d.findChild<QWidget*>("dmxChannel"), "5");
   EXPECT_EQ(l->dmxBase, 1028);
   EXPECT_EQ(intensity->dmxStart(), 65536 + 521);
-  EXPECT_EQ(nextDmxAddress, 1028);
+  EXPECT_EQ(list().nextDmxAddress(), 1028);
 
   // Unchecking DMX unpatches and greys out the boxes, which show the next free address.
   QTest::mouseClick(d.findChild<QCheckBox*>("dmxEnable"), Qt::LeftButton);

@@ -22,7 +22,6 @@ using namespace lmv::test;
 namespace {
 
 struct PatchEditorTest : ::testing::Test {
-  void SetUp() override { nextDmxAddress = 0; }
   ObjectList& list() { return rig.list(); }
   QString text(const char* name) { return textOf(d.findChild<QWidget*>(name)); }
   QComboBox* combo(const char* name) { return d.findChild<QComboBox*>(name); }
@@ -34,7 +33,7 @@ struct PatchEditorTest : ::testing::Test {
   }
 
   LightRig rig;
-  ToolHost host;
+  ToolHost host{nullptr, rig.theatre.get()};
   TpatchEditor d{host};
 };
 

@@ -195,6 +195,7 @@ TEST_F(PreferencesTest, SerialDeviceIsStored) {
 
 TEST_F(PreferencesTest, LosingTheFocusRedrawsThePanes) {
   Theatre t;
+  host.current = &t;
   t.viewList->paneViewsChanged = 0;
   d.formDeactivate();
   EXPECT_EQ(t.viewList->paneViewsChanged, 1);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QTest>
 #include <cmath>
+#include <functional>
 
 #include "dialogfixture.h"
 
@@ -63,6 +64,85 @@ TEST_F(RiserDialog, TemplateAddsOneAfterAnotherAtTheOffset) {
   EXPECT_EQ(list().count(), 1);
   undo().undoStep();
   EXPECT_EQ(list().count(), 0);
+}
+
+TEST_F(RiserDialog, EditsTheTheatreOfItsHostWhateverWasBuiltSince) {
+  Riser* r = riser(100, 5, 100);
+  Theatre later;
+  TriserProperties d(host);
+  open(d, r);
+  EXPECT_EQ(text(d, "posX"), "100");
+  setText(d, "posX", "140");
+  click(d, "OKBtn");
+  EXPECT_TRUE(at(r, 140, 5, 100));
+}
+
+TEST_F(RiserDialog, EachPressIsTakenBackByOneUndo) {
+  theatre->walls->setSize(1000, 200, 500);
+  Riser* r = riser(100, 5, 100);
+  Truss* t = truss(300, 100, 200);
+  struct Case {
+    const char* press;
+    bool onTruss;
+    ObjectEntry* object;
+    std::function<void(TriserProperties&)> setUp, act;
+  } cases[] = {
+      {"Apply",
+       false,
+       r,
+       {},
+       [&](TriserProperties& d) {
+         setText(d, "posX", "120");
+         child<QCheckBox>(d, "lockDevice")->setChecked(true);
+         click(d, "apply");
+       }},
+      {"OK",
+       false,
+       r,
+       {},
+       [&](TriserProperties& d) {
+         setText(d, "sizeY", "20");
+         click(d, "OKBtn");
+       }},
+      {"Add One", false, list().defaultRiser.get(), {}, [&](auto& d) { click(d, "apply"); }},
+      {"DMX switch", false, r, {}, [&](auto& d) { click(d, "dmxEnable"); }},
+      {"auto-butt", false, r, {}, [&](auto& d) { click(d, "autoButt"); }},
+      {"define stage", false, r, {}, [&](auto& d) { click(d, "defineStage"); }},
+      {"stage defaults", false, r, [&](auto& d) { click(d, "defineStage"); },
+       [&](auto& d) { click(d, "stageDefaults"); }},
+      {"an arrow", false, r, {}, [&](auto& d) { adjust(d, "posZAdjust")->stepUp(); }},
+      {"truss origin and Apply",
+       true,
+       t,
+       {},
+       [&](TriserProperties& d) {
+         setText(d, "origin", "0");
+         click(d, "apply");
+       }},
+      {"Add One truss", true, list().defaultTruss.get(), {}, [&](auto& d) { click(d, "apply"); }},
+      {"delete", false, r, {}, [&](auto& d) { click(d, "deleteRiser"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.press);
+    std::unique_ptr<TriserProperties> d;
+    if (c.onTruss)
+      d = std::make_unique<TtrussProperties>(host);
+    else
+      d = std::make_unique<TriserProperties>(host);
+    open(*d, c.object);
+    if (c.setUp) c.setUp(*d);
+    const int count = list().count();
+    const std::string before = fileText();
+    c.act(*d);
+    EXPECT_TRUE(fileText() != before);
+    undo().undoStep();
+    // An undone delete puts the riser back at the end of the list.
+    if (std::string(c.press) != "delete") {
+      EXPECT_TRUE(fileText() == before);
+    }
+    EXPECT_EQ(list().count(), count);
+    undo().beginStep();
+  }
 }
 
 TEST_F(RiserDialog, TemplateWithDmxPatchesEveryNewRiserAtFreeChannels) {
@@ -167,17 +247,17 @@ TEST_F(RiserDialog, StageDefaultsAndAStageThatCannotBeGivenUp) {
   EXPECT_EQ(list().stageObject, r);
   EXPECT_TRUE(at(r, 500, 0, 250));
 
-  // Undo takes the defaults back, then the height, then the stage.
+  // Undo takes the defaults back, then the stage with its height: one click, one step.
   undo().undoStep();
   EXPECT_TRUE(at(r, 100, 5, 100));
   EXPECT_EQ(r->getSize().y, 0);
-  undo().undoStep();
-  EXPECT_EQ(r->getSize().y, 10);
   EXPECT_EQ(list().stageObject, r);
   undo().undoStep();
+  EXPECT_EQ(r->getSize().y, 10);
   EXPECT_EQ(list().stageObject, nullptr);
   undo().redoStep();
   EXPECT_EQ(list().stageObject, r);
+  EXPECT_EQ(r->getSize().y, 0);
 }
 
 TEST_F(RiserDialog, DmxLineAndChannel) {
@@ -195,7 +275,7 @@ TEST_F(RiserDialog, DmxLineAndChannel) {
   setText(d, "dmxChannel", "1");
   click(d, "apply");
   EXPECT_EQ(r->dmxBase, 512);
-  EXPECT_EQ(nextDmxAddress, 512);
+  EXPECT_EQ(list().nextDmxAddress(), 512);
 
   // Unchecked: unpatched, the boxes greyed and showing the next free address.
   dmx->click();

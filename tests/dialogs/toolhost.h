@@ -9,19 +9,23 @@
 
 #include "dialogs/dialoghost.h"
 #include "dialogs/textupdown.h"
+#include "model/theatre.h"
 #include "platform/settings.h"
 
 namespace lmv::test {
 
 struct ToolHost : DialogHost {
-  explicit ToolHost(SettingsStore* store = nullptr) : store(store ? store : &memory) {}
+  explicit ToolHost(SettingsStore* store = nullptr, Theatre* theatre = nullptr)
+      : store(store ? store : &memory), current(theatre) {}
   SettingsStore& settings() override { return *store; }
+  Theatre* theatre() override { return current; }
   QPoint pointer() const override { return {100, 100}; }
   QSize screenSize() const override { return {1600, 1200}; }
   void objectsChanged() override { ++objectChanges; }
 
   MemorySettings memory;
   SettingsStore* store;
+  Theatre* current;
   int objectChanges = 0;
 };
 

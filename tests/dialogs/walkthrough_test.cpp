@@ -27,9 +27,8 @@ using namespace lmv::test;
 namespace {
 
 TEST(DialogWalkthrough, PatchSeeSweepAndWatch) {
-  nextDmxAddress = 0;
   LightRig rig;
-  ToolHost host;
+  ToolHost host{nullptr, rig.theatre.get()};
   ObjectList& list = rig.list();
   EditSession& edit = *rig.theatre->content->edit;
 
@@ -62,6 +61,7 @@ TEST(DialogWalkthrough, PatchSeeSweepAndWatch) {
   p.openSharedBlock = [] { return std::unique_ptr<SharedBlock>(); };
   DmxSimulator engine(std::move(p));
   engine.dmxSource = DmxSimulate;
+  engine.setTheatre(rig.theatre.get());
   TdmxSimulator tester(host, engine);
   tester.show();
   auto* grid = tester.findChild<QTableWidget*>("grid");
@@ -76,12 +76,11 @@ TEST(DialogWalkthrough, PatchSeeSweepAndWatch) {
   EXPECT_DOUBLE_EQ(light->getPan(), -1.40625);
   engine.stepDmx(1000);
   EXPECT_DOUBLE_EQ(light->getPan(), 178.59375);
-  nextDmxAddress = 0;
 }
 
 TEST(DialogWalkthrough, ALongPersonalityListIsFilledOncePerShowing) {
   LightRig rig;
-  ToolHost host;
+  ToolHost host{nullptr, rig.theatre.get()};
   ObjectList& list = rig.list();
   for (int i = 0; i < 5000; ++i) {
     auto e = std::make_unique<FixtureEntry>(list.fixtures);

@@ -80,7 +80,7 @@ GdtfText spot() {
   return g;
 }
 
-GdtfText cmyWash() {
+[[maybe_unused]] GdtfText cmyWash() {
   GdtfText g;
   g.name = "Wash CMY";
   g.modes.push_back(

@@ -280,15 +280,15 @@ TEST(ListFiles, SortedCaseInsensitivePattern) {
   fs::remove_all(dir);
 }
 
-TEST(Clock, ManualClockInstalls) {
+TEST(Clock, ManualClockIsDrivenByHand) {
   ManualClock manual;
   manual.set(1500);
-  installClock(&manual);
-  EXPECT_EQ(currentClock().nowMs(), 1500);
+  const Clock& c = manual;
+  EXPECT_EQ(c.nowMs(), 1500);
+  EXPECT_EQ(c.nowUs(), 1500000);
   manual.advance(250);
-  EXPECT_EQ(currentClock().nowMs(), 1750);
-  installClock(nullptr);
-  EXPECT_NE(&currentClock(), &manual);
+  EXPECT_EQ(c.nowMs(), 1750);
+  EXPECT_LE(steadyClock().nowMs(), steadyClock().nowMs());
 }
 
 }  // namespace

@@ -339,6 +339,7 @@ TEST_F(OlaSourceTest, TheStepAfterAFrameArrivesDecodesIt) {
     return made;
   };
   DmxSimulator sim(std::move(platform));
+  sim.setTheatre(&theatre);
   sim.selectSource(DmxNetwork);
   ASSERT_NE(ola, nullptr);
   std::vector<uint8_t> values(10, 0);

@@ -49,18 +49,16 @@ class SignalSink : public QObject {
 class BusTest : public ::testing::Test {
  protected:
   BusTest() {
-    installClock(&clock);
     clock.set(1000000);
     setenv("APPDATA", (folder.path + "appdata").c_str(), 1);
   }
   ~BusTest() override {
     window.reset();
     QDBusConnection::disconnectFromBus("console");
-    installClock(nullptr);
     unsetenv("APPDATA");
   }
   void start(std::vector<std::string> args = {}) {
-    window = std::make_unique<TlmvRun>(store, folder.path, std::move(args));
+    window = std::make_unique<TlmvRun>(store, folder.path, std::move(args), &clock);
     createWindows(*window);
     window->AllFormsCreated();
     QApplication::processEvents();

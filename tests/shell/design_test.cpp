@@ -51,19 +51,17 @@ std::string str(const IVec3& v) {
 class DesignTest : public ::testing::Test {
  protected:
   DesignTest() {
-    installClock(&clock);
     clock.set(1000000);
     appdata = folder.path + "appdata";
     setenv("APPDATA", appdata.c_str(), 1);
   }
   ~DesignTest() override {
     window.reset();
-    installClock(nullptr);
     unsetenv("APPDATA");
   }
 
   void start() {
-    window = std::make_unique<TlmvRun>(store, folder.path, std::vector<std::string>{});
+    window = std::make_unique<TlmvRun>(store, folder.path, std::vector<std::string>{}, &clock);
     createWindows(*window);
     window->AllFormsCreated();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));

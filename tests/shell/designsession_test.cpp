@@ -11,6 +11,7 @@
 #include "model/theatre.h"
 #include "model/undo.h"
 #include "shell/core/designsession.h"
+#include "shell/core/transaction.h"
 
 using namespace lmv;
 
@@ -126,10 +127,12 @@ namespace {
 class FakeDesignHost : public DesignHost {
  public:
   Theatre* theatre() override { return &stage; }
-  bool designMode() const override { return true; }
+  bool designMode() const override { return design; }
   int paneWidth(int) const override { return 400; }
   int paneHeight(int) const override { return 300; }
-  void setStatusPanel(int, const std::string&) override {}
+  void setStatusPanel(int panel, const std::string& text) override {
+    if (panel == 5) status = text;
+  }
   void setPointerHidden(bool) override {}
   void movePointer(int, int, int) override {}
   void showProperties(ObjectEntry& object) override { properties.push_back(&object); }
@@ -137,14 +140,18 @@ class FakeDesignHost : public DesignHost {
   void showDisplayProperties() override {}
   void showObjectSelection(char mode) override { lists += mode; }
   void closePatchEditor() override {}
-  bool groupWindowVisible() const override { return false; }
-  void hideGroupWindow() override {}
-  void refreshGroupMembers(int) override {}
+  bool groupWindowVisible() const override { return groupWindow; }
+  void hideGroupWindow() override { groupWindow = false; }
+  void refreshGroupMembers(int change) override { memberChanges.push_back(change); }
   void waitForSecondClick(int ms) override { waits.push_back(ms); }
   int askRubberBox(int, RubberBoxChoice&) override { return 0; }
   void fixtureSelected(int) override {}
 
   Theatre stage;
+  bool design = true;
+  bool groupWindow = false;
+  std::string status;
+  std::vector<int> memberChanges;
   std::vector<ObjectEntry*> properties;
   std::string lists;
   std::vector<int> waits;
@@ -186,4 +193,91 @@ TEST(DesignSessionTest, PaletteClickWaitsForASecondOne) {
   session.paletteClickDue(7000);
   EXPECT_EQ(host.properties.size(), 2u);
   EXPECT_EQ(host.lists, "r");
+}
+
+// The interaction without a window, through the fake host: each in milliseconds what the
+// window tests drive with real mouse events.
+class DesignSessionHostTest : public ::testing::Test {
+ protected:
+  DesignSessionHostTest() {
+    host.stage.undo->enableRecording();
+    session.lock = LockNone;
+  }
+  ObjectList& list() { return *host.stage.content->objectList; }
+
+  FakeDesignHost host;
+  DesignSession session{host};
+};
+
+TEST_F(DesignSessionHostTest, ThePaletteArmsAKindAndAPressAddsItAsOneStep) {
+  const int count = list().count();
+  session.paletteRightPress(AddTruss);
+  EXPECT_EQ(session.addKind, AddTruss);
+  EXPECT_EQ(host.status, "Click a panel to add a Truss");
+  session.paletteRelease(AddTruss, Button::Right, 1000);  // the right release is ignored
+  session.press(1, 200, 150, Button::Left);
+  session.release(1, 200, 150, Button::Left, 1100);
+  ASSERT_EQ(list().count(), count + 1);
+  EXPECT_EQ(list().at(count)->typeLetter, 't');
+  EXPECT_EQ(session.addKind, AddNone);
+  EXPECT_EQ(undoSteps(host.stage), 1);
+  EXPECT_EQ(session.undo(), "Removed truss from theatre");
+  EXPECT_EQ(list().count(), count);
+  EXPECT_EQ(session.redo(), "Added truss to theatre");
+  EXPECT_EQ(list().count(), count + 1);
+  EXPECT_EQ(session.undo(), "Removed truss from theatre");
+  EXPECT_EQ(session.undo(), "Nothing to undo  ");
+}
+
+TEST_F(DesignSessionHostTest, AGroupFromThePaletteOpensItsWindowAndGoesIfLeftEmpty) {
+  const int count = list().count();
+  session.groupPress();
+  session.groupRelease(1000);
+  EXPECT_EQ(host.status, "Click a panel to add a Group");
+  session.press(0, 30, 30, Button::Left);
+  ASSERT_EQ(list().count(), count + 1);
+  ASSERT_EQ(host.properties.size(), 1u);
+  EXPECT_EQ(host.properties[0]->typeLetter, 'g');
+  EXPECT_TRUE(session.groupEditMode);
+  session.endGroupEdit();
+  EXPECT_FALSE(session.groupEditMode);
+  EXPECT_EQ(list().count(), count);
+
+  // A double click on the group button lists the groups instead, once there is one.
+  session.groupPress();
+  session.groupRelease(5000);
+  session.press(0, 30, 30, Button::Left);
+  host.groupWindow = true;
+  session.groupRelease(8000);
+  session.groupRelease(8200);
+  EXPECT_EQ(host.lists, "g");
+  EXPECT_FALSE(host.groupWindow);
+  EXPECT_FALSE(session.groupEditMode);
+}
+
+TEST_F(DesignSessionHostTest, ReleasesWithoutAPressAndTheTheatreClosingLeaveNoState) {
+  session.release(0, 10, 10, Button::Left, 1000);
+  session.release(0, -5, 900, Button::Right, 2000);
+  EXPECT_EQ(session.dragPane, -1);
+  EXPECT_FALSE(session.pointerHidden());
+  EXPECT_EQ(undoSteps(host.stage), 0);
+  session.paletteRightPress(AddRiser);
+  session.groupEditMode = true;
+  session.theatreClosing();
+  EXPECT_EQ(session.addKind, AddNone);
+  EXPECT_FALSE(session.groupEditMode);
+  // Run mode: a press never adds, whatever was armed.
+  host.design = false;
+  session.paletteRightPress(AddRiser);
+  const int count = list().count();
+  session.press(0, 50, 50, Button::Left);
+  EXPECT_EQ(list().count(), count);
+}
+
+TEST_F(DesignSessionHostTest, LockStepsNoneTrussesAll) {
+  const int expected[] = {LockTrusses, LockAll, LockNone};
+  for (int lock : expected) {
+    session.lockStep();
+    EXPECT_EQ(session.lock, lock);
+  }
 }

@@ -45,6 +45,7 @@
 #include "platform/clock.h"
 #include "platform/settings.h"
 #include "shell/shelldialogs.h"
+#include "shell/smalldialogs.h"
 #include "shell/tlmvrun.h"
 #include "shelltestutil.h"
 
@@ -79,18 +80,16 @@ void press(QDialog& d, const char* name) {
 class ShellDialogsTest : public ::testing::Test {
  protected:
   ShellDialogsTest() {
-    installClock(&clock);
     clock.set(1000000);
     setenv("APPDATA", (folder.path + "appdata").c_str(), 1);
   }
   ~ShellDialogsTest() override {
     window.reset();
-    installClock(nullptr);
     unsetenv("APPDATA");
   }
 
   void start() {
-    window = std::make_unique<TlmvRun>(store, folder.path, std::vector<std::string>{});
+    window = std::make_unique<TlmvRun>(store, folder.path, std::vector<std::string>{}, &clock);
     createWindows(*window);
     window->AllFormsCreated();
     if (window->isVisible()) {
@@ -531,6 +530,37 @@ TEST_F(ShellDialogsTest, PreferencesCancelKeepsTheDrawingColours) {
       &met);
   window->fileMenuConfigClick();
   EXPECT_EQ(met, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// Each form is held by its type; its object name (which people and tests see) is unchanged.
+TEST_F(ShellDialogsTest, EveryFormIsHeldByItsType) {
+  start();
+  const std::vector<std::pair<QDialog*, const char*>> held = {
+      {dialogs().riser(), "TriserProperties"},
+      {dialogs().truss(), "TtrussProperties"},
+      {dialogs().light(), "TLightProperties"},
+      {dialogs().group(), "TgroupProperties"},
+      {dialogs().theatreForm(), "TtheatreProperties"},
+      {dialogs().display(), "TdisplayProperties"},
+      {dialogs().selection(), "TdeviceSelect"},
+      {dialogs().preferences(), "Tpreferences"},
+      {dialogs().patchEditor(), "TpatchEditor"},
+      {dialogs().dmxTester(), "TdmxSimulator"},
+      {dialogs().serialComm(), "TserialComm"},
+      {dialogs().saveView(), "TsaveViewDialog"},
+      {dialogs().rubberBox(), "TrubberBox"},
+      {dialogs().loadWarning(), "TloadTheatreWarning"},
+      {dialogs().checkRefresh(), "TcheckRefresh"},
+  };
+  for (const auto& [dialog, name] : held) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(form(name), dialog);
+  }
 }
 
 }  // namespace

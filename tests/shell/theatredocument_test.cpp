@@ -12,6 +12,9 @@
 #include <string>
 
 #include "base/runlog.h"
+#include "model/content.h"
+#include "model/objectlist.h"
+#include "model/programsession.h"
 #include "model/theatre.h"
 #include "shelltestutil.h"
 #include "values/load.h"
@@ -70,6 +73,21 @@ TEST_F(TheatreDocumentTest, DefaultNamesLeaveTheCurrentFile) {
   EXPECT_EQ(doc.currentFile(), "");
   ASSERT_TRUE(doc.save(folder.path + "show.TTR"));
   EXPECT_EQ(doc.currentFile(), folder.path + "show.TTR");
+}
+
+TEST_F(TheatreDocumentTest, TheNextDmxAddressCarriesOverToTheNextTheatreOnly) {
+  ProgramSession session;
+  doc.session = &session;
+  doc.buildEmpty();
+  doc.theatre()->content->objectList->nextDmxAddress() = 300;
+  doc.buildEmpty();
+  EXPECT_EQ(doc.theatre()->content->objectList->nextDmxAddress(), 300);
+  EXPECT_EQ(session.nextDmxAddress, 300);
+  // A theatre of its own (a tool's) starts from the beginning and leaves the program's alone.
+  Theatre alone;
+  EXPECT_EQ(alone.content->objectList->nextDmxAddress(), 0);
+  alone.content->objectList->nextDmxAddress() = 7;
+  EXPECT_EQ(session.nextDmxAddress, 300);
 }
 
 TEST_F(TheatreDocumentTest, AutomaticSaveKeepsTheModifiedState) {

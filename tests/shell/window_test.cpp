@@ -58,19 +58,18 @@ namespace {
 class WindowTest : public ::testing::Test {
  protected:
   WindowTest() {
-    installClock(&clock);
     clock.set(1000000);
     appdata = folder.path + "appdata";
     setenv("APPDATA", appdata.c_str(), 1);
   }
   ~WindowTest() override {
     window.reset();
-    installClock(nullptr);
     unsetenv("APPDATA");
   }
 
   void start(std::vector<std::string> args = {}, SettingsStore* settings = nullptr) {
-    window = std::make_unique<TlmvRun>(settings ? *settings : store, folder.path, std::move(args));
+    window = std::make_unique<TlmvRun>(settings ? *settings : store, folder.path, std::move(args),
+                                       &clock);
     createWindows(*window);
     window->AllFormsCreated();
     if (window->isVisible()) {
@@ -279,6 +278,17 @@ TEST_F(WindowTest, DesignFrameWithoutChangesDrawsNothing) {
 
 // Another theatre in the window is drawn on the next tick, in either mode, even when it takes
 // the place (and the address) of the one before.
+TEST_F(WindowTest, ANewTheatreTakesOverTheNextDmxAddressAndTheDmxEngine) {
+  start();
+  theatre().content->objectList->nextDmxAddress() = 300;
+  EXPECT_EQ(window->dmxEngine().theatre(), &theatre());
+  theatre().name = "before";
+  window->fileMenuNewClick();
+  ASSERT_NE(theatre().name, "before");  // a new one, maybe where the old one was in memory
+  EXPECT_EQ(theatre().content->objectList->nextDmxAddress(), 300);
+  EXPECT_EQ(window->dmxEngine().theatre(), &theatre());
+}
+
 TEST_F(WindowTest, ANewTheatreIsDrawnAtOnce) {
   start();
   for (bool design : {false, true}) {

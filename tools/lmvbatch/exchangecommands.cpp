@@ -153,7 +153,7 @@ std::unique_ptr<Theatre> baseOrNewTheatre(const std::string& base, const Theatre
   std::unique_ptr<Theatre> theatre;
   if (base.empty())
     return std::make_unique<Theatre>(setup.paneCanvases, setup.autoCenterObject,
-                                     setup.fixtureFolder, setup.extensionsFolder);
+                                     setup.fixtureFolder, setup.extensionsFolder, setup.session);
   if (!loadTheatreFile(base, setup, theatre)) {
     fprintf(stderr, "Could not load <%s>\n", base.c_str());
     return nullptr;

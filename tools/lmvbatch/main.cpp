@@ -352,7 +352,7 @@ std::string cardFolder(const SettingsStore& store, const std::string& program) {
 
 // Runs the frames of the DMX step of the chosen source on the real clock (its messages reach
 // standard error through the log). A source that cannot be opened ends the run with exit 1.
-int runSource(const Options& o, const ProgramFolders& folders) {
+int runSource(Theatre& theatre, const Options& o, const ProgramFolders& folders) {
   FileSettings store(defaultSettingsPath());
   int32_t delay = 100;
   store.readInt(kSettingsKey, "RenderDelay", delay);
@@ -371,6 +371,7 @@ int runSource(const Options& o, const ProgramFolders& folders) {
   platform.newNetworkSource = [] { return std::make_unique<OlaDmxSource>(); };
 #endif
   DmxSimulator sim(std::move(platform));
+  sim.setTheatre(&theatre);
   if (o.source.rfind("ola", 0) == 0) {
     // Universes from the settings, the option's numbers over them.
     NetworkDmxRange range = readNetworkDmxRange(store);
@@ -408,7 +409,7 @@ int runSource(const Options& o, const ProgramFolders& folders) {
       return 1;
     }
   }
-  Clock& clock = currentClock();
+  const Clock& clock = steadyClock();
   for (int frame = 0; frame < o.frames; ++frame) {
     if (frame > 0 && interval > 0) std::this_thread::sleep_for(std::chrono::milliseconds(interval));
     sim.stepDmx(clock.nowMs());
@@ -433,7 +434,7 @@ int render(Theatre& t, std::vector<std::unique_ptr<QImageCanvas>>& canvases, con
     r[2] = o.width - 1;
     r[3] = o.height - 1;
   }
-  FrameRunner frames(currentClock());
+  FrameRunner frames(steadyClock());
   frames.backgroundColor = 0x000000;
   frames.draw(t);
   QImage out(o.panes == 1 ? o.width : 2 * o.width, o.panes == 1 ? o.height : 2 * o.height,
@@ -490,7 +491,7 @@ int runBatch(int argc, char** argv) {
   if (o.command == "export-report") return exportReportCommand(*theatre, o);
   if (o.command == "dump") {
     if (!o.source.empty())
-      if (int rc = runSource(o, folders)) return rc;
+      if (int rc = runSource(*theatre, o, folders)) return rc;
     dump(*theatre, o.channels);
     return 0;
   }

@@ -19,6 +19,7 @@
 #include "model/viewentry.h"
 #include "model/viewlist.h"
 #include "model/walls.h"
+#include "shell/core/transaction.h"
 #include "values/value.h"
 
 namespace lmv {
@@ -380,7 +381,8 @@ void DesignSession::press(int pane, int x, int y, Button button) {
     if (pickForDrag(pane, x, y)) {
       logPick(pane, x, y);
       dragPane = pane;
-      t->undo->beginStep();
+      // The drag, its turns and its drop are one step, opened here.
+      Transaction step(*t);
       edit.startDrag();
       setHidden(true);
     } else {
@@ -398,7 +400,7 @@ void DesignSession::add(int pane, int x, int y) {
   EditSession& edit = *t->content->edit;
   if (addKind == AddGroup) {
     if (groupEditMode) host.hideGroupWindow();
-    t->undo->beginStep();
+    Transaction step(*t);
     Group* g = list.newGroup();
     list.currentGroup = g;
     edit.select(g);
@@ -408,7 +410,7 @@ void DesignSession::add(int pane, int x, int y) {
     addKind = AddNone;
     return;
   }
-  t->undo->beginStep();
+  Transaction step(*t);
   ObjectEntry* o = nullptr;
   const char* text = "";
   switch (addKind) {
@@ -445,11 +447,11 @@ void DesignSession::groupToggle(int pane, int x, int y) {
   ObjectEntry* o = edit.picked();
   int change = 0;
   if (o && current && o != current && (!o->parentGroup || o->parentGroup == current)) {
-    t->undo->beginStep();
+    Transaction step(*t);
     edit.toggleSelectedInCurrentGroup();
     change = o->parentGroup == current ? 1 : -1;
   } else if (current && edit.pickInCurrentGroup(pane, x, y)) {
-    t->undo->beginStep();
+    Transaction step(*t);
     edit.removeSelectedFromCurrentGroup();
     change = -1;
   }
@@ -530,13 +532,13 @@ void DesignSession::release(int pane, int x, int y, Button button, int64_t now) 
     edit.resetDrag();
     const int flags = edit.analyseRubberBox();
     if (flags == RubberBoxClick) {
-      t->undo->beginStep();
+      Transaction step(*t);
       edit.applyRubberBox(true, false, false, true, false);
     } else if (flags != 0) {
       DesignHost::RubberBoxChoice choice;
       const int result = host.askRubberBox(flags, choice);
       if (result == kRubberBoxOk && edit.rubberBoxPane >= 0) {
-        t->undo->beginStep();
+        Transaction step(*t);
         edit.applyRubberBox(choice.zoom, choice.group, choice.lights, choice.toLine, choice.evenly);
       } else {
         edit.endRubberBox();
@@ -589,8 +591,14 @@ void DesignSession::turn(int pane, int d) {
   turnAngles(view ? view->viewType : '?', d, a);
   EditSession& edit = *t->content->edit;
   if (a[0] || a[1] || a[2]) {
-    t->undo->beginStep();
-    edit.rotatePicked(a[0], a[1], a[2]);
+    // A turn during a drag belongs to the drag's step: one undo puts the object back as it
+    // was before the press.
+    if (dragPane >= 0) {
+      edit.rotatePicked(a[0], a[1], a[2]);
+    } else {
+      Transaction step(*t);
+      edit.rotatePicked(a[0], a[1], a[2]);
+    }
   }
   if (ObjectEntry* o = edit.picked()) {
     const IVec3 r = o->worldOrientationInt();
@@ -670,7 +678,7 @@ void DesignSession::deleteGroup() {
   Theatre* t = host.theatre();
   groupEditMode = false;
   if (!t) return;
-  t->undo->beginStep();
+  Transaction step(*t);
   t->content->edit->deleteSelected();
 }
 

@@ -37,7 +37,7 @@ void TheatreDocument::release() {
 void TheatreDocument::buildEmpty() {
   release();  // one theatre at a time
   current = std::make_unique<Theatre>(paneCanvases, autoCenterObject, places.fixtureFolder,
-                                      places.extensionFolder);
+                                      places.extensionFolder, session);
   host.theatreBuilt(*current, false);
 }
 
@@ -54,7 +54,7 @@ bool TheatreDocument::load(const std::string& path) {
     if (openTheatreFile(in, opened)) {
       release();  // one theatre at a time: the old one goes before the new one is built
       current = std::make_unique<Theatre>(paneCanvases, autoCenterObject, places.fixtureFolder,
-                                          places.extensionFolder);
+                                          places.extensionFolder, session);
       ok = readTheatreFile(in, *current, opened);
       host.theatreBuilt(*current, true);
     }

@@ -10,6 +10,7 @@ namespace lmv {
 
 class Canvas;
 class Theatre;
+struct ProgramSession;
 
 class DocumentHost {
  public:
@@ -42,6 +43,7 @@ class TheatreDocument {
 
   DocumentPlaces places;
   Canvas* const* paneCanvases = nullptr;  // the four pane surfaces every new theatre draws on
+  ProgramSession* session = nullptr;      // handed to every new theatre (null: each its own)
   int autoCenterObject = 0;
   bool embedded = false;
 
