@@ -1,5 +1,6 @@
 // What the DMX step costs per frame: the shared block of 32 universes read into a rig of
-// 1000 patched moving heads with every value updated after it, the tester's 100 rows, and the
+// 1000 patched moving heads with every value updated after it (levels that stay, and levels
+// that all move every frame), the tester's 100 rows, and the
 // decoding of a full six-universe plain serial frame and of the worst run-length frames (one
 // run per byte). allocs/frame counts allocations inside the measured loop (the goal is 0).
 #include <benchmark/benchmark.h>
@@ -131,6 +132,28 @@ void BM_StepSharedBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_StepSharedBlock)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
+// The same step when every level moves from frame to frame: the writer puts one of two random
+// level sets into the block before each step (its 16 KB copy is measured too), so every
+// driven value decodes to another number.
+void BM_StepSharedBlockMoving(benchmark::State& state) {
+  SharedRig rig(int(state.range(0)));
+  std::vector<uint8_t> levels[2];
+  std::mt19937 rng(7);
+  for (auto& l : levels) {
+    l.resize(32 * kUniverseSize);
+    for (auto& b : l) b = uint8_t(rng());
+  }
+  const std::vector<int32_t> handles;
+  AllocationCount count(state);
+  int64_t tick = 0;
+  int flip = 0;
+  for (auto _ : state) {
+    writeBlock(rig.writer->bytes(), levels[flip ^= 1], 32, handles);
+    rig.sim->stepDmx(tick += 40);
+  }
+}
+BENCHMARK(BM_StepSharedBlockMoving)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
 // The two halves of that step: the value update alone, and the block alone (copy and
 // selection) with DMX decoding switched off.
 void BM_ValueUpdateOnly(benchmark::State& state) {
@@ -149,7 +172,7 @@ BENCHMARK(BM_ValueUpdateOnly)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 void BM_BlockOnly(benchmark::State& state) {
   SharedRig rig(int(state.range(0)));
-  for (Value* v : rig.theatre->valueList.values) v->dmxEnabled = 0;
+  for (Value* v : rig.theatre->valueList.values) v->disableDmx();
   AllocationCount count(state);
   for (auto _ : state) rig.sim->stepDmx(0);
 }

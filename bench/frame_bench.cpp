@@ -8,8 +8,9 @@
 // shows how far below QPainter the pixels themselves lie.
 // The BM_Heads cases do the same for rigs of moving heads of a bundled personality with open
 // gobos, their spots on the floor and the walls and their cones drawn: each phase alone, the
-// three geometry phases together, the draw phase against the drawLines floor of the very
-// segments it draws, and the whole frame; allocs/frame counts allocations inside the loop.
+// three geometry phases together, the draw phase (and its recording alone) against the
+// drawLines floor of the very segments it draws, and the whole frame; allocs/frame counts
+// allocations inside the loop.
 // Every frame is drawn through the FrameRunner the window and lmvbatch use.
 //
 // A user's own rig: `frame_bench --theatre FILE [--size WxH]` adds BM_Theatre cases for that
@@ -476,6 +477,21 @@ void BM_Draw(benchmark::State& state) {
       double(rig.linePixels() - pixels) / double(state.iterations() ? state.iterations() : 1);
 }
 
+// The draw phase's recording alone: what the objects hand to the canvases, dropped by the
+// next clear before anything turns into pixels.
+template <class Rig>
+void BM_DrawRecord(benchmark::State& state) {
+  Rig rig(int(state.range(0)));
+  {
+    AllocationCount count(state);
+    for (auto _ : state) {
+      for (auto& c : rig.canvases) c->clear(0);
+      drawTheatre(*rig.theatre, rig.theatre->canvases());
+    }
+  }
+  rig.finish();
+}
+
 // The draw phase with every pane completed on the calling thread.
 template <class Rig>
 void BM_DrawOneThread(benchmark::State& state) {
@@ -523,6 +539,7 @@ void headCounts(benchmark::internal::Benchmark* b) {
   BENCHMARK_TEMPLATE(BM_Fit, Rig)->Apply(sizes);           \
   BENCHMARK_TEMPLATE(BM_Geometry, Rig)->Apply(sizes);      \
   BENCHMARK_TEMPLATE(BM_Draw, Rig)->Apply(sizes);          \
+  BENCHMARK_TEMPLATE(BM_DrawRecord, Rig)->Apply(sizes);    \
   BENCHMARK_TEMPLATE(BM_DrawOneThread, Rig)->Apply(sizes); \
   BENCHMARK_TEMPLATE(BM_DrawFloor, Rig)->Apply(sizes);     \
   BENCHMARK_TEMPLATE(BM_Frame, Rig)->Apply(sizes)

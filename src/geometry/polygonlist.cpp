@@ -41,6 +41,7 @@ PolygonEntry& PolygonList::add(int pointCount, bool closed, bool inExtent) {
   p.setPointCount(pointCount);
   p.closed = closed;
   p.inExtent = inExtent;
+  if (inExtent && count() <= 64) extentMask_ |= uint64_t(1) << (count() - 1);
   return p;
 }
 
@@ -54,12 +55,18 @@ void PolygonList::remove(int k) {
   plane_.erase(plane_.begin() + from, plane_.begin() + to);
   const size_t removed = size_t(p.count_);
   polygons_.erase(polygons_.begin() + k);
+  // The bits above k move down with their polygons; polygon 64 moves into bit 63.
+  const uint64_t below = k < 64 ? extentMask_ & ((uint64_t(1) << k) - 1) : extentMask_;
+  const uint64_t above = k < 63 ? (extentMask_ >> (k + 1)) << k : 0;
+  extentMask_ = below | above;
+  if (count() >= 64 && polygons_[63].entry.inExtent) extentMask_ |= uint64_t(1) << 63;
   for (size_t j = size_t(k); j < polygons_.size(); ++j) polygons_[j].entry.first_ -= removed;
   rebase();
 }
 
 void PolygonList::clear() {
   shapeRing_ = 0;
+  extentMask_ = 0;
   polygons_.clear();
   view_.clear();
   plane_.clear();

@@ -9,6 +9,7 @@
 // scattered small allocations would make each walk a chain of cache misses. A polygon made
 // on its own keeps its points itself.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -29,7 +30,8 @@ class PolygonEntry {
   PolygonEntry& operator=(const PolygonEntry&) = delete;
 
   Represent* owner;       // told when a view point is written; may be null
-  bool inExtent = false;  // counts for the extent, the screen centre and pane fitting
+  bool inExtent = false;  // counts for the extent, the screen centre and pane fitting; set
+                          // by PolygonList::add, which keeps a copy (extentMask)
   bool closed = false;    // the outline returns to its first point
 
   // Resizes both point arrays (points keep their values where they still fit, new ones are
@@ -94,6 +96,11 @@ class PolygonList {
   PolygonEntry* polygon(int k) const { return k >= 0 && k < count() ? &entry(size_t(k)) : nullptr; }
   PolygonEntry& operator[](int k) const { return entry(size_t(k)); }
 
+  // Bit k set: polygon k counts for the extent, as added (the first 64 polygons). Fitting
+  // measures every outline of a rig each frame, and the bits spare it a visit to every
+  // polygon that does not count.
+  uint64_t extentMask() const { return extentMask_; }
+
   // Points of all polygons together.
   int totalPoints() const { return int(view_.size()); }
   // The points of all polygons as one array of totalPoints(), polygon after polygon, for
@@ -137,6 +144,7 @@ class PolygonList {
   std::vector<Vec3> view_;
   std::vector<Vec2> plane_;
   int shapeRing_ = 0;
+  uint64_t extentMask_ = 0;
 };
 
 }  // namespace lmv

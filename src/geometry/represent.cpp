@@ -8,12 +8,16 @@ void Represent::measure() {
   // Gathered in a local: the compiler cannot tell the member from the points it reads, and
   // would store and reload it for every point.
   Extent e;
-  for (int k = 0; k < polygons.count(); ++k) {
-    const PolygonEntry& p = polygons[k];
-    if (!p.inExtent) continue;
+  auto include = [&](const PolygonEntry& p) {
     const Vec2* points = p.planePoints();
     for (int i = 0; i < p.pointCount(); ++i) e.include(points[i]);
-  }
+  };
+  const int n = polygons.count();
+  // The first 64 by their bits, in order, without visiting those that do not count.
+  for (uint64_t bits = polygons.extentMask(); bits != 0; bits &= bits - 1)
+    include(polygons[__builtin_ctzll(bits)]);
+  for (int k = 64; k < n; ++k)
+    if (polygons[k].inExtent) include(polygons[k]);
   extent = e;
   measured_ = e;
 }

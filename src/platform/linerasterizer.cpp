@@ -36,10 +36,12 @@ Stepper stepperFor(int64_t steps, int64_t rise) {
 
 // The visible steps first..last of a line and the offset and remainder at first; false when
 // none is visible. T holds the products of the clipping: 64 bits while every coordinate lies
-// within 2^29, 128 beyond.
+// within 2^29, 128 beyond. `reach` is the offset of the last step, |rise|: the offsets grow
+// from 0 to it, so a border beyond it cuts nothing, and most segments of a frame need no
+// division here at all.
 template <class T>
-bool visibleSteps(const Stepper& s, int64_t steps, int64_t lo, int64_t hi, int64_t& first,
-                  int64_t& last, int64_t& off, int64_t& r) {
+bool visibleSteps(const Stepper& s, int64_t steps, int64_t reach, int64_t lo, int64_t hi,
+                  int64_t& first, int64_t& last, int64_t& off, int64_t& r) {
   if (hi < 0) return false;
   if (s.a == 0) {
     if (lo > 0) return false;
@@ -48,10 +50,18 @@ bool visibleSteps(const Stepper& s, int64_t steps, int64_t lo, int64_t hi, int64
       const T i = ceilDiv<T>(T(s.d) * lo - s.b, s.a);
       if (i > first) first = i > steps ? steps + 1 : int64_t(i);
     }
-    const T i = floorDiv<T>(T(s.d) * (hi + 1) - s.b - 1, s.a);
-    if (i < last) last = int64_t(i);
+    if (hi < reach) {
+      const T i = floorDiv<T>(T(s.d) * (hi + 1) - s.b - 1, s.a);
+      if (i < last) last = int64_t(i);
+    }
   }
   if (first > last) return false;
+  if (first == 0) {
+    // 0 <= b < d for every stepper.
+    off = 0;
+    r = s.b;
+    return true;
+  }
   const T num = T(s.a) * first + s.b;
   off = int64_t(floorDiv<T>(num, s.d));
   r = int64_t(num - T(off) * s.d);
@@ -107,8 +117,9 @@ int64_t drawClippedLine(const PixelSurface& surface, int x0, int y0, int x1, int
   const int64_t hi = rise >= 0 ? minorHi - b0 : b0 - minorLo;
   int64_t off = 0, r = 0;
   const bool near = small(x0) && small(y0) && small(x1) && small(y1) && small(w) && small(bottom);
-  if (!(near ? visibleSteps<int64_t>(s, steps, lo, hi, first, last, off, r)
-             : visibleSteps<Wide>(s, steps, lo, hi, first, last, off, r)))
+  const int64_t reach = rise >= 0 ? rise : -rise;
+  if (!(near ? visibleSteps<int64_t>(s, steps, reach, lo, hi, first, last, off, r)
+             : visibleSteps<Wide>(s, steps, reach, lo, hi, first, last, off, r)))
     return 0;
 
   // Start of the visible part; from here on every value is bounded by the surface size.

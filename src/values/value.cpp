@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "base/runlog.h"
 #include "platform/clock.h"
@@ -42,6 +43,52 @@ uint32_t assemble(int n, int bigEndian, int isSigned, ByteAt byteAt) {
   return v;
 }
 
+// A spec's decoding: its channels assembled, then the first range that applies. R is a
+// spec's own Range or the flat copy a value list decodes from; both go through this code,
+// so they give the same numbers.
+template <class R>
+bool evaluateRanges(int channelCount, int bigEndian, int isSigned, const int* channels,
+                    const R* ranges, size_t rangeCount, const DmxView& dmx, double& out) {
+  int n = channelCount > 4 ? 4 : channelCount;
+  uint32_t v = 0;
+  uint32_t raw = 0;
+  if (n > 0) {
+    v = assemble(n, bigEndian, isSigned, [&](int i) { return dmx.at(channels[i]); });
+    raw = n == 4 ? v : v & ((1u << (8 * n)) - 1u);
+  }
+  for (size_t i = 0; i < rangeCount; ++i) {
+    const R& r = ranges[i];
+    if (r.selectChannel >= 0) {
+      int b = dmx.at(r.selectChannel);
+      if (b < r.selLow || b > r.selHigh) continue;
+    }
+    if (uint32_t(r.low) <= raw && raw <= uint32_t(r.high)) {
+      out = double(int32_t(v)) * r.scale + r.offset;
+      return true;
+    }
+  }
+  out = 0;
+  return false;
+}
+
+template <class R>
+double interpolateRanges(const R* ranges, int k, double p) {
+  if (k == 0) return 0;
+  const R* r = &ranges[k - 1];
+  double f = p;
+  if (uint32_t(r->low) < 65536u) {
+    double kp = k * p;
+    int index = int(std::trunc(kp));
+    f = kp - std::trunc(kp);
+    if (index < 0) index = 0;
+    if (index >= k) index = k - 1;
+    r = &ranges[index];
+  }
+  double low = uint32_t(r->low);
+  double high = uint32_t(r->high);
+  return ((high - low) * f + low) * r->scale + r->offset;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- DmxSpec
@@ -70,8 +117,13 @@ int DmxSpec::start() const {
   return lowestChannel() + (specOffset >= 65536 ? 65536 : 0);
 }
 
+void DmxSpec::noteChange() {
+  if (owner && owner->list) owner->list->specsChanged();
+}
+
 void DmxSpec::rebase() {
   if (specBase < 0) return;
+  noteChange();
   // Wide arithmetic: a base near the top of int must not wrap the channels around.
   const int64_t target =
       specOffset < 65536 ? int64_t(specBase) + specOffset : int64_t(specOffset) - 65536;
@@ -178,43 +230,12 @@ bool DmxSpec::sameAs(const DmxSpec& o) const {
 }
 
 bool DmxSpec::evaluate(const DmxView& dmx, double& out) const {
-  int n = channelCount > 4 ? 4 : channelCount;
-  uint32_t v = 0;
-  uint32_t raw = 0;
-  if (n > 0) {
-    v = assemble(n, bigEndian, isSigned, [&](int i) { return dmx.at(channels[i]); });
-    raw = n == 4 ? v : v & ((1u << (8 * n)) - 1u);
-  }
-  for (const Range& r : ranges) {
-    if (r.selectChannel >= 0) {
-      int b = dmx.at(r.selectChannel);
-      if (b < r.selLow || b > r.selHigh) continue;
-    }
-    if (uint32_t(r.low) <= raw && raw <= uint32_t(r.high)) {
-      out = double(int32_t(v)) * r.scale + r.offset;
-      return true;
-    }
-  }
-  out = 0;
-  return false;
+  return evaluateRanges(channelCount, bigEndian, isSigned, channels, ranges.data(), ranges.size(),
+                        dmx, out);
 }
 
 double DmxSpec::interpolate(double p) const {
-  int k = int(ranges.size());
-  if (k == 0) return 0;
-  const Range* r = &ranges.back();
-  double f = p;
-  if (uint32_t(r->low) < 65536u) {
-    double kp = k * p;
-    int index = int(std::trunc(kp));
-    f = kp - std::trunc(kp);
-    if (index < 0) index = 0;
-    if (index >= k) index = k - 1;
-    r = &ranges[size_t(index)];
-  }
-  double low = uint32_t(r->low);
-  double high = uint32_t(r->high);
-  return ((high - low) * f + low) * r->scale + r->offset;
+  return interpolateRanges(ranges.data(), int(ranges.size()), p);
 }
 
 int DmxSpec::rawForValue(double x) const {
@@ -230,6 +251,7 @@ int DmxSpec::rawForValue(double x) const {
 }
 
 void DmxSpec::load(Load& in) {
+  noteChange();
   ranges.clear();
   readSection(in, "DmxSpec", {"mode", "channels", "mbimdd", "select", "range"}, [&](int key) {
     switch (key) {
@@ -300,7 +322,12 @@ void DmxSpec::save(FILE* f, const std::string& prefix) const {
 
 // ---------------------------------------------------------------- DmxSpecs
 
+void DmxSpecs::noteChange() {
+  if (owner && owner->list) owner->list->specsChanged();
+}
+
 DmxSpec* DmxSpecs::append() {
+  noteChange();
   specs.push_back(std::make_unique<DmxSpec>(owner));
   return specs.back().get();
 }
@@ -334,10 +361,12 @@ DmxSpec* DmxSpecs::positionSpec() {
 }
 
 void DmxSpecs::clearSpecs() {
+  noteChange();
   specs.clear();
 }
 
 void DmxSpecs::copyFrom(const DmxSpecs& other) {
+  noteChange();
   specs.clear();
   for (const auto& s : other.specs) append()->copyFrom(*s);
   memcpy(extra, other.extra, sizeof extra);
@@ -478,11 +507,18 @@ int Value::rawForValue(double x) const {
   return s ? s->rawForValue(x) : -1;
 }
 
-void Value::update(const DmxView& dmx, double now) {
-  if (!dmxEnabled) return;
+namespace {
+
+// One value's update from its specs, as a list of `count()` specs with their mode, channel
+// count, decoding and interpolation by index: the value's own specs or the flat copy of its
+// list, and its state (value, strobe and rotation) in the value or in that copy.
+template <class State, class Specs>
+void decodeValue(State& v, const Specs& specs, const DmxView& dmx, double now) {
+  const int count = specs.count();
   auto firstApplying = [&](int mode, double& result) {
-    for (const auto& s : specs.specs)
-      if (s->mode == mode && s->evaluate(dmx, result)) return true;
+    if (specs.has(mode))
+      for (int i = 0; i < count; ++i)
+        if (specs.mode(i) == mode && specs.evaluate(i, dmx, result)) return true;
     result = 0;
     return false;
   };
@@ -491,72 +527,92 @@ void Value::update(const DmxView& dmx, double now) {
   bool speedActive = firstApplying(ModeSpeed, rate);
   bool pulseActive = !speedActive && firstApplying(ModePulse, rate);
 
-  value = 0;
-  const DmxSpec* posSpec = nullptr;
+  v.value = 0;
+  int posSpec = -1;
   bool posActive = false;
-  for (const auto& s : specs.specs) {
-    if (s->mode != ModeValue) continue;
-    posSpec = s.get();
-    if (s->evaluate(dmx, value)) {
+  for (int i = 0; i < count; ++i) {
+    if (specs.mode(i) != ModeValue) continue;
+    posSpec = i;
+    if (specs.evaluate(i, dmx, v.value)) {
       posActive = true;
       break;
     }
   }
 
-  if (strobeActive && !strobeOn) {
-    strobeOn = 1;
-    strobeStart = now;
+  if (strobeActive && !v.strobeOn) {
+    v.strobeOn = 1;
+    v.strobeStart = now;
   } else if (!strobeActive) {
-    strobeOn = 0;
+    v.strobeOn = 0;
   }
 
   if (speedActive || pulseActive) {
-    if (!rotating) {
-      rotating = 1;
-      phase = 0;
-      lastTime = now;
-      direction = 1;
+    if (!v.rotating) {
+      v.rotating = 1;
+      v.phase = 0;
+      v.lastTime = now;
+      v.direction = 1;
     }
   } else {
-    rotating = 0;
+    v.rotating = 0;
   }
 
-  if (rotating) {
-    double dt = now - lastTime;
-    lastTime = now;
-    double p = rate * (1.0 / 60) * dt * direction + phase;
+  if (v.rotating) {
+    double dt = now - v.lastTime;
+    v.lastTime = now;
+    double p = rate * (1.0 / 60) * dt * v.direction + v.phase;
     if (pulseActive) {
       if (p >= 1) {
-        direction = -1;
+        v.direction = -1;
         p = 0.9999;
       } else if (!(p > 0)) {
-        direction = 1;
+        v.direction = 1;
         p = 0;
       }
     }
-    phase = p;
+    v.phase = p;
     double f = p - std::trunc(p);
     if (std::fabs(f) < 0.000001) f = 0;
     if (f < 0) f = pulseActive ? 0 : f + 1;
     if (f >= 1) f = pulseActive ? 0.9999 : f - 1;
-    value = posSpec ? posSpec->interpolate(f) : 0;
+    v.value = posSpec >= 0 ? specs.interpolate(posSpec, f) : 0;
   }
 
-  if (strobeOn) {
-    double open = posSpec ? double(fullRawValue(posSpec->channelCount)) : 255.0;
+  if (v.strobeOn) {
+    double open = posSpec >= 0 ? double(fullRawValue(specs.channelCount(posSpec))) : 255.0;
     if (std::fabs(strobeRate) < 0.000001) {
-      value = 0;
+      v.value = 0;
     } else if (std::fabs(strobeRate - 1) < 0.000001) {
-      if (!rotating && !posActive) value = open;
+      if (!v.rotating && !posActive) v.value = open;
     } else {
-      double t = (now - strobeStart) * strobeRate / 60;
+      double t = (now - v.strobeStart) * strobeRate / 60;
       double f = t - std::trunc(t);
       if (f > 0.5)
-        value = 0;
-      else if (!rotating && !posActive)
-        value = open;
+        v.value = 0;
+      else if (!v.rotating && !posActive)
+        v.value = open;
     }
   }
+}
+
+// A value's own specs, for decodeValue.
+struct OwnSpecs {
+  const std::vector<std::unique_ptr<DmxSpec>>& specs;
+  int count() const { return int(specs.size()); }
+  bool has(int /*mode*/) const { return true; }
+  int mode(int i) const { return specs[size_t(i)]->mode; }
+  int channelCount(int i) const { return specs[size_t(i)]->channelCount; }
+  bool evaluate(int i, const DmxView& dmx, double& out) const {
+    return specs[size_t(i)]->evaluate(dmx, out);
+  }
+  double interpolate(int i, double p) const { return specs[size_t(i)]->interpolate(p); }
+};
+
+}  // namespace
+
+void Value::update(const DmxView& dmx, double now) {
+  if (!dmxEnabled) return;
+  decodeValue(*this, OwnSpecs{specs.specs}, dmx, now);
 }
 
 void Value::load(Load& in) {
@@ -686,13 +742,35 @@ void loadOldValues(Load& in, Value* const* values, int valueCount) {
 
 // ---------------------------------------------------------------- ValueList
 
+struct ValueList::Block {
+  static constexpr int kValues = 64;
+  Block() = default;
+  Block(const Block&) = delete;
+  Block& operator=(const Block&) = delete;
+  ~Block() {
+    for (int i = 0; i < used; ++i) at(i)->~Value();
+  }
+  Value* at(int i) {
+    return std::launder(reinterpret_cast<Value*>(storage + size_t(i) * sizeof(Value)));
+  }
+  Value* make() {
+    Value* v = new (storage + size_t(used) * sizeof(Value)) Value();
+    ++used;
+    return v;
+  }
+  bool full() const { return used == kValues; }
+
+  alignas(Value) unsigned char storage[kValues * sizeof(Value)];
+  int used = 0;
+};
+
 ValueList::ValueList() {}
 ValueList::~ValueList() = default;
 
 Value* ValueList::newValue() {
   if (values.empty()) now = 0;
-  pool.push_back(std::make_unique<Value>());
-  Value* v = pool.back().get();
+  if (blocks.empty() || blocks.back()->full()) blocks.push_back(std::make_unique<Block>());
+  Value* v = blocks.back()->make();
   v->list = this;
   values.append(v);
   orderStale = true;
@@ -707,10 +785,32 @@ void ValueList::removeValue(Value* v) {
   if (observer) observer->valueRemoved(*v);
 }
 
-bool ValueList::update() {
-  if (values.empty()) return false;
-  now = double((clock ? *clock : steadyClock()).nowMs()) * 0.001;
-  ++generation;
+namespace {
+
+// The flat copy of one value's specs, for decodeValue.
+template <class FlatSpec, class FlatRange>
+struct FlatSpecs {
+  const FlatSpec* specs;
+  int n;
+  uint32_t modes;
+  const FlatRange* ranges;
+  int count() const { return n; }
+  bool has(int mode) const { return (modes >> mode) & 1u; }
+  int mode(int i) const { return specs[i].mode; }
+  int channelCount(int i) const { return specs[i].channelCount; }
+  bool evaluate(int i, const DmxView& dmx, double& out) const {
+    const FlatSpec& s = specs[i];
+    return evaluateRanges(s.channelCount, s.bigEndian, s.isSigned, s.channels,
+                          ranges + s.firstRange, s.rangeCount, dmx, out);
+  }
+  double interpolate(int i, double p) const {
+    return interpolateRanges(ranges + specs[i].firstRange, int(specs[i].rangeCount), p);
+  }
+};
+
+}  // namespace
+
+void ValueList::gatherDmxValues() {
   if (orderStale) {
     updateOrder.clear();
     for (Value* v : values) {
@@ -719,15 +819,75 @@ bool ValueList::update() {
     }
     orderStale = false;
   }
+  flatValues.clear();
+  flatSpecs.clear();
+  flatRanges.clear();
+  for (Value* v : updateOrder) {
+    FlatValue& flat = flatValues.emplace_back();
+    flat = {v,
+            uint32_t(flatSpecs.size()),
+            uint32_t(v->specs.specs.size()),
+            0,
+            v->value,
+            v->strobeOn,
+            v->rotating,
+            v->lastTime,
+            v->strobeStart,
+            v->phase,
+            v->direction};
+    for (const auto& spec : v->specs.specs) {
+      const DmxSpec& d = *spec;
+      if (d.mode >= ModeValue && d.mode <= ModePulse) flat.modes |= 1u << d.mode;
+      FlatSpec& f = flatSpecs.emplace_back();
+      f.mode = d.mode;
+      f.channelCount = d.channelCount;
+      f.bigEndian = d.bigEndian;
+      f.isSigned = d.isSigned;
+      memcpy(f.channels, d.channels, sizeof f.channels);
+      f.firstRange = uint32_t(flatRanges.size());
+      f.rangeCount = uint32_t(d.ranges.size());
+      for (const Range& r : d.ranges)
+        flatRanges.push_back(
+            {r.low, r.high, r.scale, r.offset, r.selectChannel, r.selLow, r.selHigh});
+    }
+  }
+}
+
+bool ValueList::update() {
+  if (values.empty()) return false;
+  now = double((clock ? *clock : steadyClock()).nowMs()) * 0.001;
+  ++generation;
+  // Specs change only through their value's edits and loading, which both mark the list.
+  if (orderStale || edited) gatherDmxValues();
   const DmxView view = dmxView();
   bool changed = false;
   bool running = false;
-  for (Value* v : updateOrder) {
-    const double before = v->value;
-    v->update(view, now);
+  const FlatSpec* specs = flatSpecs.data();
+  const FlatRange* ranges = flatRanges.data();
+  for (FlatValue& f : flatValues) {
+    const FlatValue before = f;
+    decodeValue(
+        f, FlatSpecs<FlatSpec, FlatRange>{specs + f.firstSpec, int(f.specCount), f.modes, ranges},
+        view, now);
     // Bitwise, so that a NaN that stays counts as unchanged and -0 against 0 as a change.
-    changed |= std::memcmp(&before, &v->value, sizeof before) != 0;
-    running |= (v->rotating | v->strobeOn) != 0;
+    auto differs = [](const double& a, const double& b) {
+      return std::memcmp(&a, &b, sizeof a) != 0;
+    };
+    const bool newValue = differs(before.value, f.value);
+    changed |= newValue;
+    running |= (f.rotating | f.strobeOn) != 0;
+    if (newValue || before.strobeOn != f.strobeOn || before.rotating != f.rotating ||
+        differs(before.lastTime, f.lastTime) || differs(before.strobeStart, f.strobeStart) ||
+        differs(before.phase, f.phase) || differs(before.direction, f.direction)) {
+      Value& v = *f.source;
+      v.value = f.value;
+      v.strobeOn = f.strobeOn;
+      v.rotating = f.rotating;
+      v.lastTime = f.lastTime;
+      v.strobeStart = f.strobeStart;
+      v.phase = f.phase;
+      v.direction = f.direction;
+    }
   }
   animated = running;
   edited = false;

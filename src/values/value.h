@@ -90,6 +90,10 @@ class DmxSpec {
 
   void load(Load& in);
   void save(FILE* f, const std::string& prefix) const;
+
+ private:
+  // Tells the owner's list, which keeps a copy of the specs it decodes.
+  void noteChange();
 };
 
 // A list of specs, owned; used by values and, standalone, as the fixture library's per-
@@ -118,6 +122,9 @@ class DmxSpecs {
   void copyFrom(const DmxSpecs& other);
   // For each spec, the ranges of the first spec of the same mode in other (select defaults).
   void takeRangesFrom(const DmxSpecs& other);
+
+ private:
+  void noteChange();
 };
 
 struct DMXEntry {
@@ -127,24 +134,26 @@ struct DMXEntry {
 
 class ValueList;
 
-class Value {
+// Aligned to a cache line, so that the numbers every frame reads sit in one.
+class alignas(64) Value {
  public:
   Value();
   ~Value();
   Value(const Value&) = delete;
   Value& operator=(const Value&) = delete;
 
+  // What a frame reads and its update writes comes first, within the first cache line.
   double value = 0;
+  double base = 0;
   int dmxEnabled = 0;
-  DmxSpecs specs{this};
-  double lastTime = 0;
   int strobeOn = 0;
   int rotating = 0;
+  double lastTime = 0;
   double strobeStart = 0;
   double phase = 0;
-  int editDepth = 0;
-  double base = 0;
   double direction = 0;
+  DmxSpecs specs{this};
+  int editDepth = 0;
 
   LinkedListEntry<Value> links;
   ValueList* list = nullptr;  // the list it was created in; none for private copies
@@ -233,6 +242,8 @@ class ValueList {
   void valueEdited() { edited = true; }
   // A value's DMX switch changed without an edit (loading): gather the DMX values again.
   void dmxSwitchChanged() { orderStale = true; }
+  // A value's specs changed without an edit (loading, rebasing): copy them again.
+  void specsChanged() { orderStale = true; }
 
   // Values decode from raw bytes, or follow a buffer through its resizes.
   void setDmxBuffer(const uint8_t* data, int size) {
@@ -259,7 +270,10 @@ class ValueList {
   LinkedList<Value, &Value::links> values;
 
  private:
-  std::vector<std::unique_ptr<Value>> pool;
+  // The values side by side in blocks, in the order they were made: a light's values lie
+  // together, and a frame reading them meets few cache lines.
+  struct Block;
+  std::vector<std::unique_ptr<Block>> blocks;
   DmxView dmx;
   const DmxBuffer* buffer = nullptr;
   // The linked values that DMX drives, in list order, gathered again only after a value was
@@ -267,6 +281,34 @@ class ValueList {
   // one load at a time nor touches the many values that DMX does not drive.
   std::vector<Value*> updateOrder;
   bool orderStale = true;
+  // Their specs and ranges copied side by side in that order, taken again with updateOrder
+  // and after every edit (every change of a value outside the update marks the list): a
+  // frame then reads its decoding from three arrays in turn rather than following every
+  // value's spec and range pointers.
+  struct FlatRange {
+    int low, high;
+    double scale, offset;
+    int selectChannel, selLow, selHigh;
+  };
+  struct FlatSpec {
+    int mode, channelCount, bigEndian, isSigned;
+    int channels[4];
+    uint32_t firstRange, rangeCount;
+  };
+  // With a copy of the value's decoding state, which goes back to the value only when it
+  // changed: a frame whose levels stay the same touches no value at all.
+  struct FlatValue {
+    Value* source;
+    uint32_t firstSpec, specCount;
+    uint32_t modes;  // bit m: a spec of mode m (0..4) is among them
+    double value;
+    int strobeOn, rotating;
+    double lastTime, strobeStart, phase, direction;
+  };
+  std::vector<FlatValue> flatValues;
+  std::vector<FlatSpec> flatSpecs;
+  std::vector<FlatRange> flatRanges;
+  void gatherDmxValues();
   const Clock* clock = nullptr;
   // What the last update decoded from, to tell whether the next one can be left out.
   std::vector<uint8_t> decoded;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "geometry/polygonlist.h"
 #include "geometry/represent.h"
 #include "geometry/shapes.h"
@@ -190,6 +192,41 @@ TEST_F(RepresentFixture, ExtentCountsOnlyPolygonsInTheExtent) {
   EXPECT_EQ(25, r.extent.xMax);
   EXPECT_EQ(7, r.extent.yMin);
   EXPECT_EQ(37, r.extent.yMax);
+}
+
+// Polygon k is a point at (k, k); those in the extent follow the pattern. Past 64 polygons
+// and across removals the extent still takes exactly the polygons added as counting.
+TEST(Represent, ExtentFollowsPolygonsAcrossRemovalsAndBeyondSixtyFour) {
+  Represent r{0};
+  std::vector<bool> counts;
+  for (int k = 0; k < 70; ++k) {
+    counts.push_back(k % 7 == 3 || k == 66);
+    r.polygons.add(1, false, counts.back()).setPlanePoint(0, {double(k), double(k)});
+  }
+  auto expected = [&] {
+    Extent e;
+    for (int k = 0; k < r.polygons.count(); ++k)
+      if (counts[size_t(k)]) e.include(r.polygons[k].planePoint(0));
+    return e;
+  };
+  // Each removal moves later polygons down, the one past 64 into the first 64.
+  for (int removed : {-1, 69, 63, 0, 10, 60, 3}) {
+    SCOPED_TRACE(removed);
+    if (removed >= 0) {
+      r.polygons.remove(removed);
+      counts.erase(counts.begin() + removed);
+    }
+    r.measure();
+    const Extent e = expected();
+    EXPECT_EQ(e.xMin, r.extent.xMin);
+    EXPECT_EQ(e.xMax, r.extent.xMax);
+    EXPECT_EQ(e.yMin, r.extent.yMin);
+    EXPECT_EQ(e.yMax, r.extent.yMax);
+  }
+  r.polygons.clear();
+  r.polygons.add(1, false, false).setPlanePoint(0, {5, 5});
+  r.measure();
+  EXPECT_TRUE(r.extent.empty());
 }
 
 TEST_F(RepresentFixture, HitTestAcceptsFivePixelsOutsideAndRejectsSix) {

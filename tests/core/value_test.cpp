@@ -464,3 +464,57 @@ TEST(ValueListUpdate, LeftOutOnlyWhenNothingCouldChange) {
 }
 
 }  // namespace
+
+namespace {
+
+// The list decodes from its own copy of the driven values' specs and state; every way a
+// value or its specs change between two updates must reach that copy.
+TEST_F(ValueFixture, UpdateFollowsEveryChangeOfSpecsAndValues) {
+  auto onChannel = [&](int channel) {
+    Value* v = list.newValue();
+    v->clearSpecs();
+    const int c[1] = {channel};
+    v->specFor(ModeValue, 1, c, -1, 1, 0)->addRange(0, 255, 1, 0);
+    v->enableDmx();
+    return v;
+  };
+  Value* v = onChannel(0);
+  Value* other = onChannel(9);
+  dmx[0] = 10;
+  dmx[5] = 20;
+  dmx[7] = 33;
+  dmx[9] = 44;
+  const std::string section =
+      "Value\n valueBuffer\n  1.000000\n dmxEnabled\n  1\n dmxSpec 0\n  DmxSpec\n   mode\n"
+      "    0\n   channels\n    7\n   range 0\n    0 255 1.000000 0.000000 -1 -32768 32767\n";
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    double expected;
+  } steps[] = {
+      {"first update", [] {}, 10},
+      {"set by hand, decoded again", [&] { v->setValue(3); }, 10},
+      {"rebased", [&] { v->setDmxBase(5); }, 20},
+      {"scaled", [&] { v->configure(1, 1, 0, 2.0, 0, 0); }, 40},
+      {"loaded",
+       [&] {
+         StringLoad in(section);
+         v->load(in.load);
+       },
+       33},
+      {"copied", [&] { v->copyFrom(*other); }, 44},
+      {"switched off keeps the value", [&] { v->disableDmx(); }, 44},
+      {"and takes one set by hand", [&] { v->setValue(1); }, 1},
+      {"switched on again", [&] { v->enableDmx(); }, 44},
+      {"its level moves", [&] { dmx[9] = 45; }, 45},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.change();
+    list.update();
+    EXPECT_EQ(v->currentValue(), s.expected);
+    EXPECT_EQ(other->currentValue(), dmx[9]);
+  }
+}
+
+}  // namespace

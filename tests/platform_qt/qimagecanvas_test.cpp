@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linerasterizer.h"
 #include "platform/panethreads.h"
 
 using namespace lmv;
@@ -99,6 +100,47 @@ TEST(QImageCanvas, LaterLinesCoverEarlierOnesAcrossPenChanges) {
   c.rectangle(7, 7, 9, 9);  // red pen still pending when the rectangle comes
   EXPECT_EQ(at(c.image(), 5, 5), "#ff0000");
   EXPECT_EQ(at(c.image(), 8, 8), "#ff0000");
+}
+
+// The recording keeps lines short (the start left out when it repeats the last line's end
+// or start, 16-bit ends, the pen only when it changes); whatever form a line takes, its
+// pixels are those of the line as drawn, also across a completion halfway.
+TEST(QImageCanvas, RecordedLinesDrawAsGiven) {
+  const int w = 64, h = 48;
+  QImageCanvas c(w, h);
+  QImage want(w, h, QImage::Format_RGB32);
+  want.fill(Qt::black);
+  const PixelSurface surface{reinterpret_cast<uint32_t*>(want.bits()), want.bytesPerLine() / 4, w,
+                             h};
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int> near(-10, 70), far(-100000, 100000), pick(0, 9);
+  int x = 0, y = 0, fanX = 0, fanY = 0, pen = 0xFFFFFF;
+  c.setPenColor(pen);
+  for (int k = 0; k < 4000; ++k) {
+    const int kind = pick(rng);
+    if (kind == 0) c.setPenColor(pen = int(rng() & 0xFFFFFF));
+    int x0 = x, y0 = y;  // an outline goes on
+    if (kind <= 3) {     // a new start, which later fans share
+      fanX = x0 = kind == 1 ? far(rng) : near(rng);
+      fanY = y0 = near(rng);
+    } else if (kind <= 6) {
+      x0 = fanX;
+      y0 = fanY;
+    }
+    const int x1 = kind == 9 ? far(rng) : near(rng);
+    const int y1 = kind == 8 ? far(rng) : near(rng);
+    c.moveTo(x0, y0);
+    c.lineTo(x1, y1);
+    const uint32_t pixel = 0xFF000000u | uint32_t(redOf(pen)) << 16 | uint32_t(greenOf(pen)) << 8 |
+                           uint32_t(blueOf(pen));
+    drawClippedLine(surface, x0, y0, x1, y1, pixel);
+    x = x1;
+    y = y1;
+    if (k == 2000) {
+      EXPECT_EQ(c.image(), want) << picture(c.image()) << "wanted\n" << picture(want);
+    }
+  }
+  EXPECT_EQ(c.image(), want) << picture(c.image()) << "wanted\n" << picture(want);
 }
 
 TEST(QImageCanvas, LinesFarOutsideAreClippedToTheVisiblePart) {

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cstring>
 
 #include "platform/linerasterizer.h"
 
@@ -54,9 +55,145 @@ QImageCanvas::~QImageCanvas() {
   if (paint.isActive()) paint.end();
 }
 
+namespace {
+
+// The codes of the recording: a whole command, a pen, or a line in one of its forms.
+enum Code : uint8_t {
+  kWhole,         // a Command's bytes
+  kPen,           // the pen of the lines that follow (4 bytes)
+  kLine,          // both ends (4 x 4 bytes)
+  kLineOn,        // from the end of the line before (2 x 4 bytes)
+  kLineFan,       // from the start of the line before (2 x 4 bytes)
+  kLineOnShort,   // kLineOn with 16-bit ends
+  kLineFanShort,  // kLineFan with 16-bit ends
+};
+
+bool fits16(int v) {
+  return v >= -32768 && v <= 32767;
+}
+
+template <class T>
+void put(uint8_t*& p, T v) {
+  memcpy(p, &v, sizeof v);
+  p += sizeof v;
+}
+
+template <class T>
+T take(const uint8_t*& p) {
+  T v;
+  memcpy(&v, p, sizeof v);
+  p += sizeof v;
+  return v;
+}
+
+}  // namespace
+
 void QImageCanvas::dropCommands() {
-  commands_.clear();
+  used_ = 0;
+  painterCommands_ = 0;
+  penRecorded_ = false;
+  lineStart_[0] = lineStart_[1] = lineEnd_[0] = lineEnd_[1] = 0;
   for (CachedText& t : texts_) t.pending = false;
+}
+
+uint8_t* QImageCanvas::append(size_t bytes) {
+  if (used_ + bytes > commands_.size())
+    commands_.resize(std::max({commands_.size() * 2, used_ + bytes, size_t(4096)}));
+  uint8_t* p = commands_.data() + used_;
+  used_ += bytes;
+  return p;
+}
+
+void QImageCanvas::record(const Command& c) {
+  if (c.op != Op::Line) {
+    if (c.op == Op::Rectangle || c.op == Op::FillRect) ++painterCommands_;
+    uint8_t* p = append(1 + sizeof c);
+    put(p, uint8_t(kWhole));
+    put(p, c);
+    return;
+  }
+  if (!penRecorded_ || c.pen != recordedPen_) {
+    uint8_t* p = append(1 + sizeof c.pen);
+    put(p, uint8_t(kPen));
+    put(p, c.pen);
+    recordedPen_ = c.pen;
+    penRecorded_ = true;
+  }
+  const bool on = c.x1 == lineEnd_[0] && c.y1 == lineEnd_[1];
+  const bool fan = !on && c.x1 == lineStart_[0] && c.y1 == lineStart_[1];
+  if (on || fan) {
+    if (fits16(c.x2) && fits16(c.y2)) {
+      uint8_t* p = append(1 + 2 * sizeof(int16_t));
+      put(p, uint8_t(on ? kLineOnShort : kLineFanShort));
+      put(p, int16_t(c.x2));
+      put(p, int16_t(c.y2));
+    } else {
+      uint8_t* p = append(1 + 2 * sizeof(int32_t));
+      put(p, uint8_t(on ? kLineOn : kLineFan));
+      put(p, int32_t(c.x2));
+      put(p, int32_t(c.y2));
+    }
+  } else {
+    uint8_t* p = append(1 + 4 * sizeof(int32_t));
+    put(p, uint8_t(kLine));
+    put(p, int32_t(c.x1));
+    put(p, int32_t(c.y1));
+    put(p, int32_t(c.x2));
+    put(p, int32_t(c.y2));
+  }
+  lineStart_[0] = c.x1;
+  lineStart_[1] = c.y1;
+  lineEnd_[0] = c.x2;
+  lineEnd_[1] = c.y2;
+}
+
+template <class F>
+void QImageCanvas::forEachCommand(F&& f) const {
+  uint32_t pen = 0;
+  int start[2] = {0, 0}, end[2] = {0, 0};
+  const uint8_t* p = commands_.data();
+  const uint8_t* const stop = p + used_;
+  while (p < stop) {
+    const uint8_t code = take<uint8_t>(p);
+    Command line{Op::Line, false, 0, 0, 0, 0, pen, 0};
+    switch (code) {
+      case kWhole:
+        f(take<Command>(p));
+        continue;
+      case kPen:
+        pen = take<uint32_t>(p);
+        continue;
+      case kLine:
+        line.x1 = take<int32_t>(p);
+        line.y1 = take<int32_t>(p);
+        line.x2 = take<int32_t>(p);
+        line.y2 = take<int32_t>(p);
+        break;
+      case kLineOn:
+      case kLineFan:
+      case kLineOnShort:
+      case kLineFanShort: {
+        const bool on = code == kLineOn || code == kLineOnShort;
+        line.x1 = on ? end[0] : start[0];
+        line.y1 = on ? end[1] : start[1];
+        if (code == kLineOn || code == kLineFan) {
+          line.x2 = take<int32_t>(p);
+          line.y2 = take<int32_t>(p);
+        } else {
+          line.x2 = take<int16_t>(p);
+          line.y2 = take<int16_t>(p);
+        }
+        break;
+      }
+      default:
+        return;  // never written
+    }
+    start[0] = line.x1;
+    start[1] = line.y1;
+    end[0] = line.x2;
+    end[1] = line.y2;
+    f(line);
+  }
 }
 
 void QImageCanvas::resize(int width, int height) {
@@ -85,13 +222,13 @@ void QImageCanvas::drawLine(int x0, int y0, int x1, int y1) {
   // Wholly beyond one border: not even recorded.
   if ((x0 < 0 && x1 < 0) || (y0 < 0 && y1 < 0) || (x0 >= w && x1 >= w) || (y0 >= h && y1 >= h))
     return;
-  commands_.push_back({Op::Line, false, x0, y0, x1, y1, toPixel(penColor()), 0});
+  record({Op::Line, false, x0, y0, x1, y1, toPixel(penColor()), 0});
 }
 
 void QImageCanvas::drawRectangle(int x1, int y1, int x2, int y2) {
   if (x1 == x2 || y1 == y2) return;
-  commands_.push_back({Op::Rectangle, brushStyle() == BrushStyle::Solid, x1, y1, x2, y2,
-                       toPixel(penColor()), toPixel(brushColor())});
+  record({Op::Rectangle, brushStyle() == BrushStyle::Solid, x1, y1, x2, y2, toPixel(penColor()),
+          toPixel(brushColor())});
 }
 
 void QImageCanvas::fillRectangle(int x1, int y1, int x2, int y2) {
@@ -100,18 +237,18 @@ void QImageCanvas::fillRectangle(int x1, int y1, int x2, int y2) {
     clearAll(brushColor());  // hides everything before it
     return;
   }
-  commands_.push_back({Op::FillRect, true, x1, y1, x2, y2, 0, toPixel(brushColor())});
+  record({Op::FillRect, true, x1, y1, x2, y2, 0, toPixel(brushColor())});
 }
 
 void QImageCanvas::drawText(int x, int y, std::string_view s) {
   if (s.empty() || img.isNull()) return;
   const int slot = textSlot(s, toPixel(textColor()));
-  commands_.push_back({Op::Text, false, x, y, slot, 0, 0, 0});
+  record({Op::Text, false, x, y, slot, 0, 0, 0});
 }
 
 void QImageCanvas::clearAll(int color) {
   dropCommands();  // hidden under the new colour anyway
-  commands_.push_back({Op::Fill, true, 0, 0, 0, 0, toPixel(color), 0});
+  record({Op::Fill, true, 0, 0, 0, 0, toPixel(color), 0});
 }
 
 int QImageCanvas::textSlot(std::string_view s, uint32_t color) {
@@ -170,7 +307,7 @@ void QImageCanvas::copyText(const CachedText& t, int x, int y, int rowBegin, int
 }
 
 void QImageCanvas::completeDrawing() {
-  if (commands_.empty()) return;
+  if (used_ == 0) return;
   if (img.isNull()) {
     dropCommands();
     return;
@@ -179,7 +316,7 @@ void QImageCanvas::completeDrawing() {
   // draws into the same memory.
   const PixelSurface surface{reinterpret_cast<uint32_t*>(img.bits()), img.bytesPerLine() / 4,
                              img.width(), img.height()};
-  for (const Command& c : commands_) {
+  forEachCommand([&](const Command& c) {
     switch (c.op) {
       case Op::Line:
         linePixels_ += drawClippedLine(surface, c.x1, c.y1, c.x2, c.y2, c.pen);
@@ -207,15 +344,13 @@ void QImageCanvas::completeDrawing() {
         copyText(texts_[c.x2], c.x1, c.y1, 0, img.height());
         break;
     }
-  }
+  });
   if (paint.isActive()) paint.end();
   dropCommands();
 }
 
 int QImageCanvas::splitCompletion(int most) {
-  if (commands_.empty() || img.isNull()) return 1;
-  for (const Command& c : commands_)
-    if (c.op == Op::FillRect || c.op == Op::Rectangle) return 1;
+  if (used_ == 0 || img.isNull() || painterCommands_ > 0) return 1;
   // Bands of at least 64 rows: thinner ones would cost more in lines read than they save.
   int parts = img.height() / 64;
   parts = parts < most ? parts : most;
@@ -233,7 +368,7 @@ void QImageCanvas::completeDrawingPart(int part, int parts) {
   surface.rowBegin = rowBegin;
   surface.rowEnd = rowEnd;
   int64_t pixels = 0;
-  for (const Command& c : commands_) {
+  forEachCommand([&](const Command& c) {
     switch (c.op) {
       case Op::Line:
         pixels += drawClippedLine(surface, c.x1, c.y1, c.x2, c.y2, c.pen);
@@ -249,7 +384,7 @@ void QImageCanvas::completeDrawingPart(int part, int parts) {
       case Op::Rectangle:
         break;  // never split (splitCompletion)
     }
-  }
+  });
   bandPixels_[part] = pixels;
 }
 

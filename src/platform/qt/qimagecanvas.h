@@ -75,10 +75,25 @@ class QImageCanvas : public Canvas {
   // Rows rowBegin..rowEnd-1 only.
   void copyText(const CachedText& text, int x, int y, int rowBegin, int rowEnd);
   void dropCommands();
+  // Appends a command to the recording. Lines are kept short, as a frame records hundreds of
+  // thousands of them: the pen only when it changes, and the start point not at all when it
+  // is the end (an outline) or the start (a fan of cone lines) of the line before.
+  void record(const Command& c);
+  uint8_t* append(size_t bytes);
+  // Every recorded command in order, as recorded.
+  template <class F>
+  void forEachCommand(F&& f) const;
 
   QImage img;  // declared before the painter, which must end first
   QPainter paint;
-  std::vector<Command> commands_;
+  std::vector<uint8_t> commands_;  // the recording; its first used_ bytes are in use
+  size_t used_ = 0;
+  int painterCommands_ = 0;  // rectangles and filled rectangles among them
+  // What the next line is recorded against (the decoder follows the same steps).
+  uint32_t recordedPen_ = 0;
+  bool penRecorded_ = false;
+  int lineStart_[2] = {0, 0};
+  int lineEnd_[2] = {0, 0};
   CachedText texts_[kCachedTexts];
   int64_t textUses_ = 0;
   int64_t linePixels_ = 0;
