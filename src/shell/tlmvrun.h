@@ -300,7 +300,6 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
   ProgramSession programSession;  // carried from each theatre to the next
   TheatreDocument doc;
   std::array<std::unique_ptr<QImageCanvas>, 4> paneBitmaps;
-  Canvas* paneCanvasPtrs[4] = {};
   FrameStats stats;
   FrameTimes times;  // for org.lumivor.Diagnostics
   FrameRunner frames;
