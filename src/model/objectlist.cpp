@@ -6,7 +6,6 @@
 
 #include "base/runlog.h"
 #include "model/color.h"
-#include "values/colorlookup.h"
 #include "model/coordinates.h"
 #include "model/group.h"
 #include "model/mhlight.h"
@@ -16,6 +15,7 @@
 #include "model/theatre.h"
 #include "model/truss.h"
 #include "model/walls.h"
+#include "values/colorlookup.h"
 #include "values/load.h"
 #include "values/value.h"
 
