@@ -3,6 +3,8 @@
 // was, compared as saved text.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/textupdown.h"
 #include "model/content.h"
 #include "model/editsession.h"
 #include "model/globals.h"
@@ -171,6 +174,12 @@ class OneStepTest : public ::testing::Test {
     ADD_FAILURE() << "no pickable riser";
     return {};
   }
+  ObjectEntry* placedLight() {
+    for (const auto& o : list().objects())
+      if (o->isLight() && !o->parentGroup) return o.get();
+    ADD_FAILURE() << "no placed light";
+    return nullptr;
+  }
   int firstLightHandle() {
     for (const auto& o : list().objects())
       if (o->isLight()) return o->fixtureHandle;
@@ -284,6 +293,49 @@ TEST_F(OneStepTest, EachEntryPointIsOneStepAndOneUndoRestores) {
          });
          window->showProperties(static_cast<ObjectEntry*>(list().defaultMHLight.get()));
        }},
+      // The light dialog's own buttons, on a placed light.
+      {"light properties, a position typed and Apply", false,
+       [&] {
+         modal.onNext([&](QDialog& d) {
+           auto* x = d.findChild<TextUpDown*>("posX");
+           x->setNumber(x->text().toInt() + 50);
+           ModalDriver::press(d, "apply");
+           d.reject();
+         });
+         window->showProperties(placedLight());
+       }},
+      {"light properties Locate", false,
+       [&] {
+         modal.onNext([&](QDialog& d) {
+           ModalDriver::press(d, "locateButton");
+           d.reject();
+         });
+         window->showProperties(placedLight());
+       }},
+      {"light properties auto-butt", false,
+       [&] {
+         modal.onNext([&](QDialog& d) {
+           d.findChild<QCheckBox*>("autoButt")->click();
+           d.reject();
+         });
+         window->showProperties(placedLight());
+       }},
+      {"light properties, every beam this colour", false,
+       [&] {
+         modal.onNext([&](QDialog& d) {
+           for (const char* name : {"red", "green", "blue"})
+             if (auto* b = d.findChild<TextUpDown*>(name)) b->setNumber(17);
+           d.findChild<QCheckBox*>("globalColorBeams")->click();
+           d.reject();
+         });
+         window->showProperties(placedLight());
+       }},
+      {"light properties Delete Light", false,
+       [&] {
+         modal.onNext([&](QDialog& d) { ModalDriver::press(d, "deleteLight"); });
+         window->showProperties(placedLight());
+       },
+       ButObjectOrder},
   };
 
   start();
