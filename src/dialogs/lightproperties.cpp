@@ -354,7 +354,12 @@ void TLightProperties::bindChosen(Light& l) {
   const int i =
       resolvePersonality(s(fixtureType->currentText()), fixtureType->currentIndex(), deviceNames);
   if (i < 0) return;
-  if (fixtureType->currentIndex() != i) fixtureType->setCurrentIndex(i);
+  if (fixtureType->currentIndex() != i) {
+    fixtureType->setCurrentIndex(i);
+    // The bound personality shown by its full name is no new choice: leaving the box must not
+    // bind it again as a step of its own.
+    if (l.getPersonality() == deviceNames[size_t(i)].device) boundText = fixtureType->currentText();
+  }
   l.bindPersonality(deviceNames[size_t(i)].device, false);
 }
 

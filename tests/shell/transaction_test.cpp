@@ -320,6 +320,15 @@ TEST_F(OneStepTest, EachEntryPointIsOneStepAndOneUndoRestores) {
          });
          window->showProperties(placedLight());
        }},
+      // Closing the dialog after the switch adds nothing of its own.
+      {"light properties DMX switched", false,
+       [&] {
+         modal.onNext([&](QDialog& d) {
+           d.findChild<QCheckBox*>("dmxEnable")->click();
+           d.reject();
+         });
+         window->showProperties(placedLight());
+       }},
       {"light properties, every beam this colour", false,
        [&] {
          modal.onNext([&](QDialog& d) {
