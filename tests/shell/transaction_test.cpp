@@ -3,9 +3,8 @@
 // was, compared as saved text.
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
-
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -13,6 +12,7 @@
 #include <QWheelEvent>
 #include <QtTest/QTest>
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "dialogs/textupdown.h"
+#include "engine/framerunner.h"
 #include "model/content.h"
 #include "model/editsession.h"
 #include "model/globals.h"
@@ -33,6 +34,7 @@
 #include "model/viewentry.h"
 #include "model/viewlist.h"
 #include "platform/clock.h"
+#include "platform/qt/qimagecanvas.h"
 #include "platform/settings.h"
 #include "shell/core/transaction.h"
 #include "shell/smalldialogs.h"
@@ -368,6 +370,41 @@ TEST_F(OneStepTest, EachEntryPointIsOneStepAndOneUndoRestores) {
     key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(undoSteps(theatre()), steps);
     EXPECT_EQ(differences(comparable(before, c.restores), comparable(saved(), c.restores)), "");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The window's panes after a light dialog's Apply moved a light (an erase outside any frame,
+// then the edit) are the same pixels as a first drawing of the same theatre on new canvases:
+// nothing of the old place is left.
+TEST_F(OneStepTest, PanesAfterALightDialogApplyAreAFreshDrawing) {
+  start();
+  design();
+  modal.onNext([&](QDialog& d) {
+    auto* x = d.findChild<TextUpDown*>("posX");
+    x->setNumber(x->text().toInt() + 120);
+    ModalDriver::press(d, "apply");
+    d.reject();
+  });
+  window->showProperties(placedLight());
+  QTest::qWait(1);
+  frame();
+  std::array<std::unique_ptr<QImageCanvas>, 4> fresh;
+  FrameRunner runner(steadyClock());
+  runner.backgroundColor = window->backgroundColor();
+  for (int i = 0; i < 4; ++i) {
+    const QImage& shown = window->paneImage(i);
+    fresh[size_t(i)] = std::make_unique<QImageCanvas>(shown.width(), shown.height());
+    runner.canvases[i] = fresh[size_t(i)].get();
+  }
+  runner.draw(theatre());
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_FALSE(window->paneImage(i).isNull());
+    EXPECT_TRUE(window->paneImage(i) == fresh[size_t(i)]->image());
   }
 }
 
