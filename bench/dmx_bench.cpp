@@ -86,7 +86,7 @@ struct SharedRig {
   explicit SharedRig(int heads)
       : names(SharedBlockNames::withSuffix("_bench" + std::to_string(getpid()))) {
     unlinkSharedBlock(names);
-    theatre = std::make_unique<Theatre>(nullptr, 0, library().folder("Personalities"),
+    theatre = std::make_unique<Theatre>(0, library().folder("Personalities"),
                                         library().folder("Extensions"));
     theatre->resizeDmxBuffer(32 * kUniverseSize);  // room to patch every head
     ObjectList& objects = *theatre->content->objectList;

@@ -171,7 +171,7 @@ void ImportMvr(benchmark::State& state) {
   static Rig rig;
   const std::string p = (rig.root / "P").string() + "/", e = (rig.root / "E").string() + "/";
   for (auto _ : state) {
-    Theatre t(nullptr, 0, p, e);
+    Theatre t(0, p, e);
     MvrImportResult r = importMvr(t, {rig.path, p, e, 10, false, false});
     if (!r.ok || r.lights != 100 || r.trusses != 10) state.SkipWithError("the rig did not import");
   }

@@ -304,7 +304,7 @@ struct PaneTheatre {
   PaneTheatre(const std::string& fixtures, const std::string& extensions, int panes = kPanes,
               int width = kPaneWidth, int height = kPaneHeight) {
     makeCanvases(panes, width, height);
-    theatre = std::make_unique<Theatre>(raw, 0, fixtures, extensions);
+    theatre = std::make_unique<Theatre>(0, fixtures, extensions);
     layout(panes, width, height);
     theatre->walls->setSize(1200, 500, 900);
   }
@@ -312,7 +312,6 @@ struct PaneTheatre {
   PaneTheatre(const std::string& file, int panes, int width, int height) {
     makeCanvases(panes, width, height);
     TheatreSetup setup;
-    setup.paneCanvases = raw;
     setup.fixtureFolder = library().folder("Personalities");
     setup.extensionsFolder = library().folder("Extensions");
     if (!loadTheatreFile(file, setup, theatre)) return;
@@ -324,7 +323,10 @@ struct PaneTheatre {
       canvases.push_back(std::make_unique<QImageCanvas>(width, height));
       raw[p] = canvases.back().get();
     }
+    runner.setCanvases(raw);
   }
+  // The panes the theatre shows, as a frame hands them to the draw phase.
+  PaneCanvases panes() const { return PaneCanvases::first(raw, theatre->paneCount); }
   void layout(int panes, int width, int height) {
     Theatre& t = *theatre;
     t.paneCount = panes;
@@ -356,14 +358,12 @@ struct PaneTheatre {
   // The segments the draw phase draws, by pane, taken from a drawing into recording panes.
   std::array<std::vector<QLine>, kPanes> segments() {
     std::array<RecordingCanvas, kPanes> record;
-    Theatre& t = *theatre;
-    for (int p = 0; p < kPanes; ++p) t.paneCanvases[p] = &record[p];
-    drawTheatre(t, t.canvases());
+    Canvas* recording[kPanes] = {};
+    for (int p = 0; p < kPanes; ++p) recording[p] = &record[p];
+    drawTheatre(*theatre, PaneCanvases::first(recording, theatre->paneCount));
     std::array<std::vector<QLine>, kPanes> lines;
-    for (int p = 0; p < kPanes; ++p) {
+    for (int p = 0; p < kPanes; ++p)
       for (const Segment& s : record[p].segments()) lines[p].emplace_back(s.x1, s.y1, s.x2, s.y2);
-      t.paneCanvases[p] = p < int(canvases.size()) ? canvases[p].get() : nullptr;
-    }
     return lines;
   }
 
@@ -469,7 +469,7 @@ void BM_Draw(benchmark::State& state) {
     AllocationCount count(state);
     for (auto _ : state) {
       for (auto& c : rig.canvases) c->clear(0);
-      drawTheatre(*rig.theatre, rig.theatre->canvases());
+      drawTheatre(*rig.theatre, rig.panes());
       rig.finish();
     }
   }
@@ -486,7 +486,7 @@ void BM_DrawRecord(benchmark::State& state) {
     AllocationCount count(state);
     for (auto _ : state) {
       for (auto& c : rig.canvases) c->clear(0);
-      drawTheatre(*rig.theatre, rig.theatre->canvases());
+      drawTheatre(*rig.theatre, rig.panes());
     }
   }
   rig.finish();

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lmvfuzz::restoreFolder(extensions);
   const std::string path = lmvfuzz::scratch() + "rig.mvr";
   lmvfuzz::writeBytes(path, data, size);
-  lmv::Theatre theatre(nullptr, 0, personalities, extensions);
+  lmv::Theatre theatre(0, personalities, extensions);
   lmv::MvrImportResult r =
       lmv::importMvr(theatre, {path, personalities, extensions, 10, false, false});
   if (!r.ok) return 0;

@@ -23,6 +23,7 @@
 #include "model/content.h"
 #include "model/editsession.h"
 #include "model/light.h"
+#include "model/objectforms.h"
 #include "model/objectlist.h"
 #include "model/theatre.h"
 #include "model/undo.h"
@@ -291,10 +292,6 @@ Light* TLightProperties::light() const {
   return o && o->isLight() ? dynamic_cast<Light*>(o) : nullptr;
 }
 
-void TLightProperties::beginStep() {
-  if (Theatre* t = host.theatre()) t->undo->beginStep();
-}
-
 // ---------------------------------------------------------------- form <-> boxes
 
 LightForm TLightProperties::readForm() const {
@@ -357,7 +354,12 @@ void TLightProperties::bindChosen(Light& l) {
   const int i =
       resolvePersonality(s(fixtureType->currentText()), fixtureType->currentIndex(), deviceNames);
   if (i < 0) return;
-  if (fixtureType->currentIndex() != i) fixtureType->setCurrentIndex(i);
+  if (fixtureType->currentIndex() != i) {
+    fixtureType->setCurrentIndex(i);
+    // The bound personality shown by its full name is no new choice: leaving the box must not
+    // bind it again as a step of its own.
+    if (l.getPersonality() == deviceNames[size_t(i)].device) boundText = fixtureType->currentText();
+  }
   l.bindPersonality(deviceNames[size_t(i)].device, false);
 }
 
@@ -431,7 +433,7 @@ void TLightProperties::fill() {
     Light* l = light();
     if (!l) return;
     loading = true;
-    beginStep();
+    beginLightEdit(*l);
     deviceNames = personalityChoices(l->objectList().fixtures, l->typeLetter);
     QStringList labels;
     labels.reserve(int(deviceNames.size()));
@@ -480,8 +482,7 @@ void TLightProperties::applyLight() {
     if (loading || unfilled) return;
     Light* l = light();
     if (!l) return;
-    beginStep();
-    if (!isTemplateLight(*l)) l->eraseOutline();
+    beginLightEdit(*l);
     bindChosen(*l);
     // A refused box keeps what it held before this edit, on the light as in the box.
     LightForm form = readForm();
@@ -535,7 +536,7 @@ void TLightProperties::dmxRefresh() {
   guarded(kUnit, 400, [&] {
     Light* l = light();
     if (!l) return;
-    beginStep();
+    beginLightEdit(*l);
     const bool enable = dmxEnable->isChecked();
     dmxAuto->setEnabled(enable);
     const bool flags = loading || unfilled;
@@ -591,10 +592,7 @@ void TLightProperties::deleteLightClick() {
     Light* l = light();
     Theatre* t = host.theatre();
     if (!l || !t || !canDeleteLight(*l)) return;
-    beginStep();
-    EditSession& edit = *t->content->edit;
-    edit.select(l);
-    edit.deleteSelected();
+    deleteFromDialog(*l);
     host.objectsChanged();
     accept();
   });
@@ -648,8 +646,7 @@ void TLightProperties::autoButtClick() {
   guarded(kUnit, 1100, [&] {
     Light* l = light();
     if (!l || loading) return;
-    beginStep();
-    l->setAutoButt(autoButt->isChecked() ? 1 : 0);
+    setLightAutoButt(*l, autoButt->isChecked());
   });
 }
 
@@ -657,7 +654,6 @@ void TLightProperties::globalColorBeamsClick() {
   guarded(kUnit, 1200, [&] {
     Light* l = light();
     if (l && !loading) {
-      beginStep();
       const LightForm f = readForm();
       int v[3] = {0, 0, 0};
       scanDecimal(f.red, v[0]);

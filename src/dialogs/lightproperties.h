@@ -68,7 +68,6 @@ class TLightProperties : public QDialog {
   void bindChosen(Light& l);
   void rebuildGoboTabs(Light& l);
   void updateCompassAndTilt();
-  void beginStep();
   // Boxes whose typed value was refused show the light's value again; false when there were
   // any (the message stays).
   bool settleRefused();

@@ -16,6 +16,10 @@ namespace lmv {
 
 FrameRunner::FrameRunner(const Clock& c) : clock(c) {}
 
+void FrameRunner::setCanvases(Canvas* const* four) {
+  for (int i = 0; i < 4; ++i) canvases[i] = four ? four[i] : nullptr;
+}
+
 bool FrameRunner::step(FrameStep s, const std::function<void()>& body) {
   if (!guard) {
     body();
@@ -27,7 +31,7 @@ bool FrameRunner::step(FrameStep s, const std::function<void()>& body) {
 }
 
 bool FrameRunner::takeChanges(Theatre& t) {
-  const PaneCanvases panes = t.canvases();
+  const PaneCanvases panes = PaneCanvases::first(canvases, t.paneCount);
   bool changed =
       stale || &t != lastTheatre || backgroundColor != lastBackground || panes.count != lastPanes;
   for (int i = 0; i < panes.count; ++i) {
@@ -64,7 +68,7 @@ FrameResult FrameRunner::tick(Theatre& t, DmxSimulator* dmx) {
 
 void FrameRunner::draw(Theatre& t) {
   // The canvases travel with the frame; no object looks them up during it.
-  const PaneCanvases panes = t.canvases();
+  const PaneCanvases panes = PaneCanvases::first(canvases, t.paneCount);
   const int n = panes.count;
   // What this drawing draws on, taken first: a failing step below asks for the next one.
   takeChanges(t);
@@ -106,8 +110,9 @@ void FrameRunner::draw(Theatre& t) {
   step(FrameStep::Complete, [&] { completeCanvases(panes.canvas, n); });
 }
 
-void drawFrame(Theatre& theatre, int backgroundColor) {
+void drawFrame(Theatre& theatre, Canvas* const* canvases, int backgroundColor) {
   FrameRunner runner(steadyClock());
+  runner.setCanvases(canvases);
   runner.backgroundColor = backgroundColor;
   runner.draw(theatre);
 }

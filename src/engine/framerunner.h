@@ -35,10 +35,14 @@ class FrameRunner {
   int backgroundColor = 0;
   // Null: every step runs unguarded.
   FrameGuard guard;
+  // The front end's pane surfaces, one per pane (null: that pane has none); a frame draws on
+  // the first paneCount of the theatre's. They stay the front end's: the model never sees them.
+  Canvas* canvases[4] = {};
+  void setCanvases(Canvas* const* four);
 
   // The next tick draws whatever the change check says (something it cannot see changed).
   void invalidate() { stale = true; }
-  // One tick of a frame loop on the theatre's panes (paneCount of its paneCanvases): the DMX
+  // One tick of a frame loop on the theatre's panes (paneCount of the canvases): the DMX
   // step when dmx is given, then a drawing when anything changed since the last one (an edit,
   // a view, a decoded value, a console selection, the panes, the background or the theatre).
   FrameResult tick(Theatre& theatre, DmxSimulator* dmx);
@@ -60,7 +64,7 @@ class FrameRunner {
   int lastSizes[4][2] = {};
 };
 
-// One drawing of the theatre's panes through a runner of a steady clock.
-void drawFrame(Theatre& theatre, int backgroundColor);
+// One drawing of the theatre's panes onto four surfaces through a runner of a steady clock.
+void drawFrame(Theatre& theatre, Canvas* const* canvases, int backgroundColor);
 
 }  // namespace lmv

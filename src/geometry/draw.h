@@ -14,6 +14,13 @@ struct PaneCanvases {
   Canvas* canvas[4] = {};
   int count = 0;
   Canvas* at(int pane) const { return pane >= 0 && pane < count ? canvas[pane] : nullptr; }
+  // The first paneCount (held within 0..4) of a front end's four surfaces.
+  static PaneCanvases first(Canvas* const* four, int paneCount) {
+    PaneCanvases panes;
+    panes.count = paneCount < 0 ? 0 : paneCount > 4 ? 4 : paneCount;
+    for (int i = 0; four && i < panes.count; ++i) panes.canvas[i] = four[i];
+    return panes;
+  }
 };
 
 // Pen set, then the outline point by point (closed polygons return to their first point).

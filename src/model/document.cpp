@@ -41,8 +41,8 @@ bool loadTheatreFile(std::string path, const TheatreSetup& setup,
   Load in;
   if (!openTheatreFile(in, path)) return false;
   current.reset();  // one theatre at a time: the old one goes before the new one is built
-  current = std::make_unique<Theatre>(setup.paneCanvases, setup.autoCenterObject,
-                                      setup.fixtureFolder, setup.extensionsFolder, setup.session);
+  current = std::make_unique<Theatre>(setup.autoCenterObject, setup.fixtureFolder,
+                                      setup.extensionsFolder, setup.session);
   return readTheatreFile(in, *current, path);
 }
 

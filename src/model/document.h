@@ -6,13 +6,11 @@
 
 namespace lmv {
 
-class Canvas;
 class Load;
 class Theatre;
 struct ProgramSession;
 
 struct TheatreSetup {
-  Canvas* const* paneCanvases = nullptr;
   int autoCenterObject = 0;
   std::string fixtureFolder;
   std::string extensionsFolder;

@@ -33,10 +33,6 @@ void Group::drawOutline(const PaneCanvases& panes) {
   for (ObjectEntry* m : memberList) m->drawOutline(panes);
 }
 
-void Group::eraseOutline() {
-  for (ObjectEntry* m : memberList) m->eraseOutline();
-}
-
 int Group::hitTest(int pane, int x, int y) {
   for (ObjectEntry* m : memberList) {
     if (m->hitTest(pane, x, y)) {

@@ -22,7 +22,6 @@ class Group : public ObjectEntry {
 
   int containsType(char letter) const override;
   void drawOutline(const PaneCanvases& panes) override;
-  void eraseOutline() override;
   void load(Load& in) override;
   void save(FILE* f, const std::string& prefix) const override;
   int hitTest(int pane, int x, int y) override;

@@ -369,14 +369,6 @@ void Light::drawOutline(const PaneCanvases& panes) {
   beam->drawBeam(panes);
 }
 
-void Light::eraseOutline() {
-  const PaneCanvases panes = list.theatre.canvases();
-  drawRepresentation(panes, 0);
-  if (!beam->hasRays() || !list.theatre.viewList) return;
-  beam->mapToPanes(*list.theatre.viewList, list.theatre.paneCount);
-  beam->draw(panes, 0, 0);
-}
-
 // ---------------------------------------------------------------- file
 
 void Light::load(Load& in) {

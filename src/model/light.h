@@ -35,7 +35,6 @@ class Light : public Riser {
   void reproject() override { project(); }
   void projectToPlane() override;
   void drawOutline(const PaneCanvases& panes) override;
-  void eraseOutline() override;
   void disablePatch() override;
   void setPatch(int base) override;
 

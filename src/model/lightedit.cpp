@@ -19,6 +19,7 @@
 #include "model/mhlight.h"
 #include "model/mmlight.h"
 #include "model/objectlist.h"
+#include "model/undo.h"
 #include "platform/settings.h"
 #include "values/value.h"
 
@@ -452,12 +453,23 @@ bool resetBeamAfterPersonality(Light& light) {
 }
 
 void setAllBeamColours(ObjectList& list, int red, int green, int blue) {
+  list.undo().beginStep();
   const int rgb[3] = {red, green, blue};
   for (const auto& o : list.objects()) {
     auto* light = o->isLight() ? dynamic_cast<Light*>(o.get()) : nullptr;
     if (!light || !light->beam) continue;
     for (int i = 0; i < 3; ++i) light->beam->colour->rgbo[i]->setValue(rgb[i]);
   }
+}
+
+void beginLightEdit(Light& light) {
+  light.objectList().undo().beginStep();
+  if (!isTemplateLight(light)) light.eraseOutline();
+}
+
+void setLightAutoButt(Light& light, bool on) {
+  light.objectList().undo().beginStep();
+  light.setAutoButt(on ? 1 : 0);
 }
 
 }  // namespace lmv

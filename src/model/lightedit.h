@@ -141,7 +141,14 @@ void locateLight(Light& light);
 // After a personality change: intensity 255, filters 0, aperture 1, and white when red has
 // no DMX. True when the colour was made white.
 bool resetBeamAfterPersonality(Light& light);
-// Every light of the list gets the colour (values as they are, not scaled).
+// Every light of the list gets the colour (values as they are, not scaled), in a step of its
+// own.
 void setAllBeamColours(ObjectList& list, int red, int green, int blue);
+
+// Each press in the light dialog is one undo step, opened here so that nothing joins the step
+// before it. An edit of a placed light takes its outline off the panes first.
+void beginLightEdit(Light& light);
+// The auto-butt switch, in a step of its own.
+void setLightAutoButt(Light& light, bool on);
 
 }  // namespace lmv

@@ -59,6 +59,10 @@ ObjectEntry::~ObjectEntry() {
   if (parentGroup) parentGroup->forget(this);
 }
 
+void ObjectEntry::eraseOutline() {
+  list.requestFrame();
+}
+
 int ObjectEntry::containsType(char) const {
   return 0;
 }

@@ -34,10 +34,12 @@ class ObjectEntry {
 
   // The shared table of operations.
   virtual int containsType(char letter) const;
-  // The draw phase: onto the frame's canvases. Erasing draws in black on the theatre's
-  // canvases, outside a frame.
+  // The draw phase: onto the frame's canvases.
   virtual void drawOutline(const PaneCanvases&) {}
-  virtual void eraseOutline() {}
+  // Takes the outline off the panes before an edit moves or removes the object: every frame
+  // clears its panes, so that is a request for the next frame (the canvases are the front
+  // end's, not the model's). No modification.
+  void eraseOutline();
   virtual void load(Load& in);
   virtual void save(FILE* f, const std::string& prefix) const;
   virtual int hitTest(int pane, int x, int y);

@@ -153,6 +153,8 @@ class ObjectList {
   void recomputeDmxAddress();
 
   void markChanged();
+  // The next frame draws again, though nothing was modified.
+  void requestFrame() { changed = 1; }
   bool isChanged() const { return changed != 0; }
   void clearChanged() { changed = 0; }
 

@@ -339,10 +339,6 @@ void Riser::drawOutline(const PaneCanvases& panes) {
   drawRepresentation(panes, colorNumber(rgb[0], rgb[1], rgb[2]));
 }
 
-void Riser::eraseOutline() {
-  drawRepresentation(objectList().theatre.canvases(), 0);
-}
-
 int Riser::hitTest(int pane, int x, int y) {
   const Represent* r = representation(pane);
   return r && r->hitTest(x, y) ? 1 : 0;

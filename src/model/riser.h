@@ -31,7 +31,6 @@ class Riser : public ObjectEntry {
   void projectToPlane() override;
   void projectIfChanged() override;
   void drawOutline(const PaneCanvases& panes) override;
-  void eraseOutline() override;
   int hitTest(int pane, int x, int y) override;
   double distanceTo(int pane, int x, int y) override;
   void screenPoint(int pane, int& x, int& y) override;

@@ -9,7 +9,6 @@
 
 #include "base/runlog.h"
 #include "base/text.h"
-#include "geometry/draw.h"
 #include "geometry/represent.h"
 #include "model/content.h"
 #include "model/editsession.h"
@@ -18,7 +17,6 @@
 #include "model/objectlist.h"
 #include "model/viewlist.h"
 #include "model/walls.h"
-#include "platform/canvas.h"
 #include "platform/files.h"
 #include "values/load.h"
 
@@ -57,8 +55,8 @@ int versionNumber(const std::string& text) {
 }
 }  // namespace
 
-Theatre::Theatre(Canvas* const* canvases, int autoCenter, std::string fixtureFolder,
-                 std::string extensionsFolder, ProgramSession* session)
+Theatre::Theatre(int autoCenter, std::string fixtureFolder, std::string extensionsFolder,
+                 ProgramSession* session)
     : autoCenterObject(autoCenter),
       ownSession(session ? nullptr : std::make_unique<ProgramSession>()),
       programSession(session ? session : ownSession.get()) {
@@ -67,8 +65,6 @@ Theatre::Theatre(Canvas* const* canvases, int autoCenter, std::string fixtureFol
   valueList.observer = this;
   valueList.dmxList = &dmxList;
   valueList.setDmxBuffer(&dmxBuffer);
-  if (canvases)
-    for (int i = 0; i < 4; ++i) paneCanvases[i] = canvases[i];
   globals = std::make_unique<Globals>(valueList);
   walls = std::make_unique<Walls>(valueList);
   content = std::make_unique<Content>(*this, std::move(fixtureFolder), std::move(extensionsFolder));
@@ -261,13 +257,6 @@ void Theatre::projectPhase() {
 void Theatre::fitPhase() {
   TheatreFitSource source(*this);
   viewList->fitPanes(source);
-}
-
-PaneCanvases Theatre::canvases() const {
-  PaneCanvases panes;
-  panes.count = paneCount < 0 ? 0 : paneCount > 4 ? 4 : paneCount;
-  for (int i = 0; i < panes.count; ++i) panes.canvas[i] = paneCanvases[i];
-  return panes;
 }
 
 void Theatre::zoomPane(int pane, int x0, int y0, int x1, int y1) {

@@ -13,11 +13,9 @@
 
 namespace lmv {
 
-class Canvas;
 class Content;
 class Globals;
 class Load;
-struct PaneCanvases;
 class ViewList;
 class Walls;
 
@@ -26,9 +24,8 @@ constexpr const char* kProgramVersion = "7.20";
 class Theatre : public ValueObserver, public UndoHost {
  public:
   // session: what the program keeps across theatres (null: the theatre keeps its own).
-  Theatre(Canvas* const* paneCanvases = nullptr, int autoCenterObject = 0,
-          std::string fixtureFolder = {}, std::string extensionsFolder = {},
-          ProgramSession* session = nullptr);
+  explicit Theatre(int autoCenterObject = 0, std::string fixtureFolder = {},
+                   std::string extensionsFolder = {}, ProgramSession* session = nullptr);
   ~Theatre();
   Theatre(const Theatre&) = delete;
   Theatre& operator=(const Theatre&) = delete;
@@ -43,7 +40,6 @@ class Theatre : public ValueObserver, public UndoHost {
   DmxBuffer dmxBuffer;  // the values decode from it; sources write through it
   int paneCount = 1;
   int paneRects[4][4] = {{1, 1, 2, 2}, {}, {}, {}};
-  Canvas* paneCanvases[4] = {};
   int autoCenterObject = 0;
   int modificationCount = 0;
   std::string fileVersionText;
@@ -74,8 +70,6 @@ class Theatre : public ValueObserver, public UndoHost {
   void buildPhase();
   void projectPhase();
   void fitPhase();
-  // The canvases of the panes shown (paneCount of paneCanvases, at most four).
-  PaneCanvases canvases() const;
   // The rubber-box zoom of a pane (pixel corners); see ViewList::zoomPane.
   void zoomPane(int pane, int x0, int y0, int x1, int y1);
 

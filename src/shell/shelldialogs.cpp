@@ -17,13 +17,13 @@
 #include "dialogs/serialcomm.h"
 #include "dialogs/textupdown.h"
 #include "dialogs/theatreproperties.h"
+#include "engine/dmxsimulator.h"
 #include "model/content.h"
 #include "model/editsession.h"
 #include "model/objectentry.h"
 #include "model/objectlist.h"
 #include "model/theatre.h"
 #include "shell/smalldialogs.h"
-#include "shell/tlmvrun.h"
 
 namespace lmv {
 namespace {
@@ -63,7 +63,7 @@ void showOffsets(QDialog* dialog, const std::array<std::optional<int>, 9>& dista
 
 }  // namespace
 
-ShellDialogs::ShellDialogs(TlmvRun& window) : main(window) {}
+ShellDialogs::ShellDialogs(DialogSite& s) : site(s), main(s.dialogParent()) {}
 
 ShellDialogs::~ShellDialogs() {
   // Newest first; a form being deleted may still call back here, which is alive until the end.
@@ -100,7 +100,7 @@ void ShellDialogs::createAll() {
   trussForm = named(new TtrussProperties(*this, &main), "TtrussProperties");
   groupForm = named(new TgroupProperties(*this, &main), "TgroupProperties");
   lightForm = named(new TLightProperties(*this, &main), "TLightProperties");
-  testerForm = named(new TdmxSimulator(*this, main.dmxEngine(), &main), "TdmxSimulator");
+  testerForm = named(new TdmxSimulator(*this, site.dmxEngine(), &main), "TdmxSimulator");
   allocationForm = emptyWindow(main, "TdmxAllocation", "DMX Allocation");
   rubberBoxForm = new TrubberBox(&main);
   warningForm = new TloadTheatreWarning(&main);
@@ -163,11 +163,11 @@ TcheckRefresh* ShellDialogs::checkRefresh() const {
 // DialogHost
 
 SettingsStore& ShellDialogs::settings() {
-  return main.settingsStore();
+  return site.settingsStore();
 }
 
 Theatre* ShellDialogs::theatre() {
-  return main.document().theatre();
+  return site.theatre();
 }
 
 bool ShellDialogs::selectionVisible() const {
@@ -175,16 +175,16 @@ bool ShellDialogs::selectionVisible() const {
 }
 
 int ShellDialogs::dmxOptions() const {
-  return main.dmxEngine().dmxOptions;
+  return site.dmxEngine().dmxOptions;
 }
 
 void ShellDialogs::setDmxOptions(int value) {
-  main.dmxEngine().dmxOptions = value;
-  main.applyDmxOptions();
+  site.dmxEngine().dmxOptions = value;
+  site.applyDmxOptions();
 }
 
 void ShellDialogs::showOver(QDialog& dialog) {
-  if (auto* main = qobject_cast<TlmvRun*>(dialog.parentWidget())) main->design().dropDrag();
+  site.dropDrag();
   if (!dialog.isVisible()) {
     QWidget* modal = QApplication::activeModalWidget();
     dialog.setWindowModality(modal && modal != &dialog ? Qt::ApplicationModal : Qt::NonModal);
@@ -196,7 +196,7 @@ void ShellDialogs::showOver(QDialog& dialog) {
 
 int ShellDialogs::runModal(QDialog& dialog) {
   dialog.setWindowModality(Qt::NonModal);  // exec makes it modal for its own run
-  return main.showModal(dialog);
+  return site.showModal(dialog);
 }
 
 QDialog* ShellDialogs::prepare(ObjectEntry& object) {
@@ -227,14 +227,14 @@ void ShellDialogs::showProperties(ObjectEntry* object) {
   if (!object) return;
   QDialog* d = prepare(*object);
   if (!d) return;
-  main.design().groupEditMode = d == groupForm.data();
+  site.setGroupEditMode(d == groupForm.data());
   showOver(*d);
 }
 
 void ShellDialogs::openProperties(ObjectEntry& object) {
   QDialog* d = prepare(object);
   if (!d) return;
-  main.design().groupEditMode = d == groupForm.data();
+  site.setGroupEditMode(d == groupForm.data());
   if (d == groupForm.data())
     showOver(*d);
   else
@@ -318,11 +318,11 @@ void ShellDialogs::objectsChanged() {
 }
 
 bool ShellDialogs::groupEditMode() const {
-  return main.design().groupEditMode;
+  return site.groupEditMode();
 }
 
 void ShellDialogs::groupEditEnded() {
-  main.groupEditEnd();
+  site.groupEditEnd();
 }
 
 void ShellDialogs::refreshGroup(int change) {

@@ -14,6 +14,7 @@
 
 #include "dialogs/dialoghost.h"
 #include "shell/core/shellsettings.h"
+#include "shell/dialogsite.h"
 
 namespace lmv {
 
@@ -25,7 +26,6 @@ class TdmxSimulator;
 class TgroupProperties;
 class TLightProperties;
 class TloadTheatreWarning;
-class TlmvRun;
 class TpatchEditor;
 class Tpreferences;
 class TriserProperties;
@@ -37,7 +37,7 @@ class TtrussProperties;
 
 class ShellDialogs : public DialogHost {
  public:
-  explicit ShellDialogs(TlmvRun& main);
+  explicit ShellDialogs(DialogSite& site);
   ~ShellDialogs() override;
   ShellDialogs(const ShellDialogs&) = delete;
   ShellDialogs& operator=(const ShellDialogs&) = delete;
@@ -107,7 +107,7 @@ class ShellDialogs : public DialogHost {
  private:
   // Shows a dialog without waiting; while a modal dialog runs it is shown modal over it, as
   // the windows under a modal one take no input.
-  static void showOver(QDialog& dialog);
+  void showOver(QDialog& dialog);
   // Picks the object (and makes it the list's current group) and hides the riser, truss,
   // light and group dialogs that show another object; returns the dialog for its kind.
   QDialog* prepare(ObjectEntry& object);
@@ -117,7 +117,8 @@ class ShellDialogs : public DialogHost {
   // The patch editor back on the main window (it rides on a modal dialog while it is over it).
   void homePatchEditor();
 
-  TlmvRun& main;
+  DialogSite& site;
+  QWidget& main;  // the parent of every form
   bool patchWasOpen = false;
   QPointer<TriserProperties> riserForm;
   QPointer<TtrussProperties> trussForm;

@@ -88,9 +88,8 @@ TlmvRun::TlmvRun(SettingsStore& settings, std::string programFolder, std::vector
   setWindowTitle(QString("%1 %2").arg(kProductName, kProgramVersion));
   for (int i = 0; i < 4; ++i) {
     paneBitmaps[size_t(i)] = std::make_unique<QImageCanvas>(0, 0);
-    paneCanvasPtrs[i] = paneBitmaps[size_t(i)].get();
+    frames.canvases[i] = paneBitmaps[size_t(i)].get();
   }
-  doc.paneCanvases = paneCanvasPtrs;
   doc.session = &programSession;
   renderScheduler.setObjectName("renderScheduler");
   renderScheduler.setInterval(100);

@@ -27,6 +27,7 @@
 #include "shell/core/shellstate.h"
 #include "shell/core/startup.h"
 #include "shell/core/theatredocument.h"
+#include "shell/dialogsite.h"
 
 class QAction;
 class QFileDialog;
@@ -74,7 +75,7 @@ enum MessageId : int {
   MsgEnableRendering
 };
 
-class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
+class TlmvRun : public QMainWindow, public DialogSite, private DocumentHost, private DesignHost {
   Q_OBJECT
 
  public:
@@ -122,16 +123,21 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
   void helpMenuAboutClick();
 
   // Shows a dialog modally with this window's parent disabled; 0 if showing threw.
-  int showModal(QDialog& dialog);
+  int showModal(QDialog& dialog) override;
   void endInteraction();
   void applyColors();
-  void applyDmxOptions();
+  void applyDmxOptions() override;
   // As a click on the source's button: DmxOff, DmxSimulate, DmxCard, DmxRs232, DmxFile.
   void selectDmxSource(int source);
   void applySmoke(int level);
 
   // Design-mode interaction; the window's events are forwarded to it.
   DesignSession& design() { return session; }
+  // DialogSite
+  QWidget& dialogParent() override { return *this; }
+  bool groupEditMode() const override { return session.groupEditMode; }
+  void setGroupEditMode(bool on) override { session.groupEditMode = on; }
+  void dropDrag() override { session.dropDrag(); }
   void editMenuUndoClick();
   void editMenuRedoClick();
   void editMenuClearUndoClick();
@@ -142,7 +148,7 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
   void serialCommClick();
   void dmxSimulatorClick();
   // The group properties window's operations.
-  void groupEditEnd();
+  void groupEditEnd() override;
   void groupDelete();
 
   // Property dialogs, one place per kind; the dialogs' own host (ShellDialogs) opens them.
@@ -179,7 +185,7 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
   bool modalOpen() const;
 
   // State, for the commands and for tests.
-  SettingsStore& settingsStore() { return store; }
+  SettingsStore& settingsStore() override { return store; }
   // The property and tool dialogs (createWindows makes them); null before.
   ShellDialogs* shellDialogs() const { return dialogs.get(); }
   ShellDialogs& setShellDialogs(std::unique_ptr<ShellDialogs> d);
@@ -197,7 +203,7 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
   const ShellPreferences& preferences() const { return prefs; }
   const RunSettings& runSettings() const { return run; }
   int backgroundColor() const { return background; }
-  DmxSimulator& dmxEngine() { return dmx; }
+  DmxSimulator& dmxEngine() override { return dmx; }
   // The whole name a view button stands for.
   QString viewCaption(int button) const;
   PreferencesForm& preferencesForm() { return prefsForm; }
@@ -300,7 +306,6 @@ class TlmvRun : public QMainWindow, private DocumentHost, private DesignHost {
   ProgramSession programSession;  // carried from each theatre to the next
   TheatreDocument doc;
   std::array<std::unique_ptr<QImageCanvas>, 4> paneBitmaps;
-  Canvas* paneCanvasPtrs[4] = {};
   FrameStats stats;
   FrameTimes times;  // for org.lumivor.Diagnostics
   FrameRunner frames;

@@ -246,12 +246,23 @@ TEST(Beam, WhatIsDrawnBySmokeColourAndPlace) {
   EXPECT_EQ(rig.white().size(), 24u);
 }
 
-TEST(Beam, EraseDrawsBodyAndBeamInBlack) {
+// The model holds no canvas: erasing a head outside a frame draws nothing and asks for the
+// next frame, which clears the pane and draws body and beam exactly as before, and it is no
+// modification of the theatre.
+TEST(Beam, EraseLeavesThePaneToTheNextFrame) {
   HeadRig rig;
   rig.frame();
+  const std::string before = rig.canvas[0]->describeCalls();
+  ASSERT_GT(rig.lines(kGreen).size(), 0u);
   rig.canvas[0]->reset();
+  rig.list().clearChanged();
+  const int modifications = rig.theatre->modificationCount;
   rig.head->eraseOutline();
-  EXPECT_EQ(rig.canvas[0]->segments(0).size(), 36u + 48u);
+  EXPECT_TRUE(rig.canvas[0]->calls().empty()) << rig.canvas[0]->describeCalls();
+  EXPECT_TRUE(rig.list().isChanged());
+  EXPECT_EQ(rig.theatre->modificationCount, modifications);
+  rig.frame();
+  EXPECT_EQ(rig.canvas[0]->describeCalls(), before);
 }
 
 // The draw phase draws on the canvases the frame hands it, the light's body and beam too:

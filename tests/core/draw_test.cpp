@@ -37,9 +37,9 @@ struct Panes {
 
 TEST(Draw, EmptyTheatreDrawsTwelveWhiteEdgesPerPaneAndLegends) {
   Panes panes(400, 300);
-  Theatre t(panes.raw);
+  Theatre t;
   panes.layout(t, 4);
-  drawFrame(t, 0x000000);
+  drawFrame(t, panes.raw, 0x000000);
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
     const RecordingCanvas& c = *panes.canvas[i];
@@ -62,9 +62,9 @@ TEST(Draw, EmptyTheatreDrawsTwelveWhiteEdgesPerPaneAndLegends) {
 
 TEST(Draw, SinglePaneModeDrawsOnlyPaneZero) {
   Panes panes(320, 200);
-  Theatre t(panes.raw);
+  Theatre t;
   panes.layout(t, 1);
-  drawFrame(t, 0x102030);
+  drawFrame(t, panes.raw, 0x102030);
   EXPECT_EQ(panes.canvas[0]->segments(0xFFFFFF).size(), 12u);
   EXPECT_TRUE(panes.canvas[0]->segments(0x00FFFF).empty());
   for (int i = 1; i < 4; ++i) EXPECT_TRUE(panes.canvas[i]->calls().empty());
@@ -87,7 +87,7 @@ int colourOf(const int rgb[3]) {
 
 TEST(Draw, RoleColoursAndSelectedObjectLast) {
   Panes panes(400, 300);
-  Theatre t(panes.raw);
+  Theatre t;
   panes.layout(t, 4);
   ObjectList& objects = *t.content->objectList;
   Riser* riser = objects.newRiser();
@@ -121,7 +121,7 @@ TEST(Draw, RoleColoursAndSelectedObjectLast) {
     objects.selectedObject = c.selected;
     truss->marked = c.markTruss ? 1 : 0;
     for (auto& canvas : panes.canvas) canvas->reset();
-    drawFrame(t, 0);
+    drawFrame(t, panes.raw, 0);
     for (int pane = 0; pane < 4; ++pane) {
       SCOPED_TRACE(pane);
       std::vector<Segment> all = panes.canvas[pane]->segments();
@@ -154,11 +154,12 @@ TEST(FrameRunner, TicksDrawOnlyWhatChanged) {
   Panes panes(200, 150);
   RecordingCanvas wider(260, 150);
   ManualClock clock;
-  Theatre t(panes.raw);
+  Theatre t;
   panes.layout(t, 4);
   Riser* marked = t.content->objectList->newRiser();
   marked->fixtureHandle = 12;
   FrameRunner runner(clock);
+  runner.setCanvases(panes.raw);
   int failAt = -1;
   runner.guard = [&](FrameStep step, const std::function<void()>& body) {
     if (int(step) == failAt) return false;
@@ -173,11 +174,14 @@ TEST(FrameRunner, TicksDrawOnlyWhatChanged) {
       {"an edit", [&] { t.globals->setSmoke(50); }},
       {"a pane's view", [&] { t.viewList->setPaneView(0, t.viewList->entry(1)); }},
       {"the pane count", [&] { panes.layout(t, 1); }},
-      {"a canvas of another size", [&] { t.paneCanvases[0] = &wider; }},
+      {"a canvas of another size", [&] { runner.canvases[0] = &wider; }},
       {"a canvas resized", [&] { wider.resize(300, 150); }},
       {"the background", [&] { runner.backgroundColor = 0x102030; }},
       {"the console's selection", [&] { t.content->objectList->setMarks(handles); }},
       {"an invalidation", [&] { runner.invalidate(); }},
+      // Dialogs and edits take an outline off before they move it; the panes are the front
+      // end's, so the next frame does it.
+      {"an outline erased", [&] { marked->eraseOutline(); }},
   };
   ASSERT_TRUE(runner.tick(t, nullptr).drawn);
   for (const Change& c : changes) {
@@ -201,14 +205,14 @@ TEST(FrameRunner, TicksDrawOnlyWhatChanged) {
 
 TEST(Draw, EachTheatreDrawsItsObjectsOnItsOwnPanes) {
   Panes first(400, 300), second(400, 300);
-  Theatre a(first.raw);
+  Theatre a;
   first.layout(a, 4);
   Riser* r = a.content->objectList->newRiser();
   r->setWorldPosition(200, 10, 100);
   r->setSize(100, 20, 100);
-  Theatre b(second.raw);  // built later, and still there while the first one draws
+  Theatre b;  // built later, and still there while the first one draws
   second.layout(b, 4);
-  drawFrame(a, 0x000000);
+  drawFrame(a, first.raw, 0x000000);
   const RecordingCanvas& plan = *first.canvas[1];
   const size_t box = plan.segments(0xFFFFFF).size() + plan.segments(0x00FFFF).size();
   EXPECT_GT(plan.segments().size(), box) << plan.describeCalls();

@@ -35,7 +35,7 @@ class Edit : public ::testing::Test {
   // A fresh theatre (for tables of cases).
   void rebuild() {
     theatre.reset();
-    theatre = std::make_unique<Theatre>(raw, autoCenter);
+    theatre = std::make_unique<Theatre>(autoCenter);
     theatre->paneCount = 4;
     for (int i = 0; i < 4; ++i) {
       theatre->paneRects[i][0] = theatre->paneRects[i][1] = 0;
@@ -49,7 +49,7 @@ class Edit : public ::testing::Test {
   // Builds, projects, fits and draws, so hit tests see where objects are now.
   void frame() {
     for (auto& c : canvas) c->reset();
-    drawFrame(*theatre, 0);
+    drawFrame(*theatre, raw, 0);
   }
 
   Riser* riser(int x, int y, int z, int sx = 50, int sy = 10, int sz = 30, char letter = 'r') {

@@ -51,7 +51,7 @@ struct LightRig {
       fixtures = libraryCopy() + "Personalities/";
       extensions = libraryCopy() + "Extensions/";
     }
-    theatre = std::make_unique<Theatre>(raw, 0, fixtures, extensions);
+    theatre = std::make_unique<Theatre>(0, fixtures, extensions);
     theatre->paneCount = panes;
     for (int i = 0; i < 4; ++i) {
       int* r = theatre->paneRects[i];
@@ -85,7 +85,7 @@ struct LightRig {
     theatre->buildPhase();
     theatre->projectPhase();
     theatre->fitPhase();
-    drawTheatre(*theatre, theatre->canvases());
+    drawTheatre(*theatre, PaneCanvases::first(raw, theatre->paneCount));
   }
 
   std::unique_ptr<RecordingCanvas> canvas[4];

@@ -319,7 +319,7 @@ TEST(ObjectList, FramePhasesVisitLightsFirstAndDrawSelectedLast) {
 
   t.buildPhase();
   t.projectPhase();
-  drawTheatre(t, t.canvases());
+  drawTheatre(t, PaneCanvases::first(nullptr, t.paneCount));
   const std::vector<std::string> expected = {"build light",    "build riser",      "build member",
                                              "build selected", "project light",    "project riser",
                                              "project member", "project selected", "draw riser",

@@ -69,7 +69,7 @@ class DialogTest : public ::testing::Test {
       canvas[i] = std::make_unique<RecordingCanvas>(400, 300);
       raw[i] = canvas[i].get();
     }
-    theatre = std::make_unique<Theatre>(raw);
+    theatre = std::make_unique<Theatre>();
     host.current = theatre.get();
     theatre->paneCount = 4;
     for (auto& r : theatre->paneRects) {
@@ -84,7 +84,7 @@ class DialogTest : public ::testing::Test {
   Undo& undo() { return *theatre->undo; }
   void frame() {
     for (auto& c : canvas) c->reset();
-    drawFrame(*theatre, 0);
+    drawFrame(*theatre, raw, 0);
   }
 
   Riser* riser(int x, int y, int z) {

@@ -392,7 +392,7 @@ TEST(GdtfImport, LightsFollowTheChannelsInLmvbatchDump) {
   std::string ttr = lib.dir.file("rig.ttr");
   std::vector<int> index;
   {
-    Theatre t(nullptr, 0, lib.fixtures, lib.extensions);
+    Theatre t(0, lib.fixtures, lib.extensions);
     ObjectList& list = *t.content->objectList;
     for (size_t i = 0; i < devices.size(); ++i) {
       lmv::Light* l = i == 3 ? static_cast<lmv::Light*>(list.newMMLight()) : list.newMHLight();

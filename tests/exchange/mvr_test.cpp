@@ -345,7 +345,7 @@ TEST(MvrRig, RoundTripOfEveryKindCarriesImportedGdtfUnchanged) {
   ASSERT_EQ(test::runBatch("import-gdtf " + gdtf + " --mode Basic" + rig.flags).code, 0);
   const std::string ttr = rig.dir.file("every.ttr");
   {
-    Theatre t(nullptr, 0, rig.fixtures, rig.extensions);
+    Theatre t(0, rig.fixtures, rig.extensions);
     ObjectList& list = *t.content->objectList;
     Truss* truss = list.newTruss();
     truss->setAutoButt(0);

@@ -44,6 +44,7 @@
 #include "model/undo.h"
 #include "platform/clock.h"
 #include "platform/settings.h"
+#include "platform/sharedblock.h"
 #include "shell/shelldialogs.h"
 #include "shell/smalldialogs.h"
 #include "shell/tlmvrun.h"
@@ -561,6 +562,67 @@ TEST_F(ShellDialogsTest, EveryFormIsHeldByItsType) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(form(name), dialog);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A stand-in for the main window: what the dialogs' owner asks of it, in order.
+struct SiteLog : DialogSite {
+  SiteLog() {
+    DmxPlatform platform;
+    platform.settings = &store;
+    platform.openSharedBlock = [] { return std::unique_ptr<SharedBlock>(); };
+    dmx = std::make_unique<DmxSimulator>(std::move(platform));
+  }
+  QWidget& dialogParent() override { return parent; }
+  SettingsStore& settingsStore() override { return store; }
+  Theatre* theatre() override { return &current; }
+  DmxSimulator& dmxEngine() override { return *dmx; }
+  void applyDmxOptions() override { calls.push_back("dmx options"); }
+  int showModal(QDialog& dialog) override {
+    calls.push_back("modal " + dialog.objectName().toStdString());
+    return 0;
+  }
+  bool groupEditMode() const override { return groupMode; }
+  void setGroupEditMode(bool on) override { groupMode = on; }
+  void groupEditEnd() override { calls.push_back("group edit end"); }
+  void dropDrag() override { calls.push_back("drop drag"); }
+
+  QWidget parent;
+  MemorySettings store;
+  Theatre current;
+  std::unique_ptr<DmxSimulator> dmx;
+  std::vector<std::string> calls;
+  bool groupMode = false;
+};
+
+// The dialogs' owner works on a window that is no TlmvRun: a light opens modally through the
+// site, the group window shows over the panes in group edit mode, ends it through the site,
+// and the DMX options land on the site's engine.
+TEST(ShellDialogsSite, EverythingGoesThroughTheSite) {
+  SiteLog site;
+  ShellDialogs dialogs(site);
+  dialogs.createAll();
+  ObjectList& list = *site.current.content->objectList;
+  ObjectEntry* light = list.newMHLight();
+  Group* group = list.newGroup();
+
+  dialogs.openProperties(*light);
+  EXPECT_FALSE(site.groupEditMode());
+  dialogs.openProperties(*group);
+  EXPECT_TRUE(site.groupEditMode());
+  EXPECT_TRUE(dialogs.group()->isVisible());
+  dialogs.groupEditEnded();
+  dialogs.setDmxOptions(5);
+  EXPECT_EQ(site.dmx->dmxOptions, 5);
+  EXPECT_EQ(dialogs.dmxOptions(), 5);
+  const std::vector<std::string> expected = {"modal TLightProperties", "drop drag",
+                                             "group edit end", "dmx options"};
+  EXPECT_EQ(site.calls, expected);
+  EXPECT_EQ(dialogs.light()->parentWidget(), &site.parent);
+  dialogs.group()->hide();
 }
 
 }  // namespace

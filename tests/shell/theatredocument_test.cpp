@@ -192,7 +192,7 @@ TEST_F(TheatreDocumentTest, KilledWhileAutoSavingLeavesAWholeFile) {
     Load in;
     std::string opened = path;
     ASSERT_TRUE(in.open(opened));
-    Theatre check(nullptr, 0, folder.path + "Personalities/", folder.path + "Extensions/");
+    Theatre check(0, folder.path + "Personalities/", folder.path + "Extensions/");
     check.load(in);
     EXPECT_EQ(in.state, ReadEnd) << "round " << round;
     EXPECT_GT(readText(path).size(), expected.size() / 2);

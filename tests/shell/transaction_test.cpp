@@ -4,18 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QWheelEvent>
 #include <QtTest/QTest>
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "dialogs/textupdown.h"
+#include "engine/framerunner.h"
 #include "model/content.h"
 #include "model/editsession.h"
 #include "model/globals.h"
@@ -28,6 +33,7 @@
 #include "model/viewentry.h"
 #include "model/viewlist.h"
 #include "platform/clock.h"
+#include "platform/qt/qimagecanvas.h"
 #include "platform/settings.h"
 #include "shell/core/transaction.h"
 #include "shell/smalldialogs.h"
@@ -148,6 +154,12 @@ class OneStepTest : public ::testing::Test {
     ADD_FAILURE() << "no pickable riser";
     return {};
   }
+  ObjectEntry* placedLight() {
+    for (const auto& o : list().objects())
+      if (o->isLight() && !o->parentGroup) return o.get();
+    ADD_FAILURE() << "no placed light";
+    return nullptr;
+  }
   int firstLightHandle() {
     for (const auto& o : list().objects())
       if (o->isLight()) return o->fixtureHandle;
@@ -256,6 +268,57 @@ TEST_F(OneStepTest, EachEntryPointIsOneStepAndOneUndoRestores) {
          });
          window->showProperties(static_cast<ObjectEntry*>(list().defaultMHLight.get()));
        }},
+      // The light dialog's own buttons, on a placed light.
+      {"light properties, a position typed and Apply", false,
+       [&] {
+         modal.onNext([&](QDialog& d) {
+           auto* x = d.findChild<TextUpDown*>("posX");
+           x->setNumber(x->text().toInt() + 50);
+           ModalDriver::press(d, "apply");
+           d.reject();
+         });
+         window->showProperties(placedLight());
+       }},
+      {"light properties Locate", false,
+       [&] {
+         modal.onNext([&](QDialog& d) {
+           ModalDriver::press(d, "locateButton");
+           d.reject();
+         });
+         window->showProperties(placedLight());
+       }},
+      {"light properties auto-butt", false,
+       [&] {
+         modal.onNext([&](QDialog& d) {
+           d.findChild<QCheckBox*>("autoButt")->click();
+           d.reject();
+         });
+         window->showProperties(placedLight());
+       }},
+      // Closing the dialog after the switch adds nothing of its own.
+      {"light properties DMX switched", false,
+       [&] {
+         modal.onNext([&](QDialog& d) {
+           d.findChild<QCheckBox*>("dmxEnable")->click();
+           d.reject();
+         });
+         window->showProperties(placedLight());
+       }},
+      {"light properties, every beam this colour", false,
+       [&] {
+         modal.onNext([&](QDialog& d) {
+           for (const char* name : {"red", "green", "blue"})
+             if (auto* b = d.findChild<TextUpDown*>(name)) b->setNumber(17);
+           d.findChild<QCheckBox*>("globalColorBeams")->click();
+           d.reject();
+         });
+         window->showProperties(placedLight());
+       }},
+      {"light properties Delete Light", false,
+       [&] {
+         modal.onNext([&](QDialog& d) { ModalDriver::press(d, "deleteLight"); });
+         window->showProperties(placedLight());
+       }},
   };
 
   start();
@@ -279,6 +342,41 @@ TEST_F(OneStepTest, EachEntryPointIsOneStepAndOneUndoRestores) {
     key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(undoSteps(theatre()), steps);
     EXPECT_EQ(differences(before, saved()), "");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The window's panes after a light dialog's Apply moved a light (an erase outside any frame,
+// then the edit) are the same pixels as a first drawing of the same theatre on new canvases:
+// nothing of the old place is left.
+TEST_F(OneStepTest, PanesAfterALightDialogApplyAreAFreshDrawing) {
+  start();
+  design();
+  modal.onNext([&](QDialog& d) {
+    auto* x = d.findChild<TextUpDown*>("posX");
+    x->setNumber(x->text().toInt() + 120);
+    ModalDriver::press(d, "apply");
+    d.reject();
+  });
+  window->showProperties(placedLight());
+  QTest::qWait(1);
+  frame();
+  std::array<std::unique_ptr<QImageCanvas>, 4> fresh;
+  FrameRunner runner(steadyClock());
+  runner.backgroundColor = window->backgroundColor();
+  for (int i = 0; i < 4; ++i) {
+    const QImage& shown = window->paneImage(i);
+    fresh[size_t(i)] = std::make_unique<QImageCanvas>(shown.width(), shown.height());
+    runner.canvases[i] = fresh[size_t(i)].get();
+  }
+  runner.draw(theatre());
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_FALSE(window->paneImage(i).isNull());
+    EXPECT_TRUE(window->paneImage(i) == fresh[size_t(i)]->image());
   }
 }
 

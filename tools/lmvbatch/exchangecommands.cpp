@@ -152,8 +152,8 @@ int exportMvrCommand(const ExchangeOptions& o) {
 std::unique_ptr<Theatre> baseOrNewTheatre(const std::string& base, const TheatreSetup& setup) {
   std::unique_ptr<Theatre> theatre;
   if (base.empty())
-    return std::make_unique<Theatre>(setup.paneCanvases, setup.autoCenterObject,
-                                     setup.fixtureFolder, setup.extensionsFolder, setup.session);
+    return std::make_unique<Theatre>(setup.autoCenterObject, setup.fixtureFolder,
+                                     setup.extensionsFolder, setup.session);
   if (!loadTheatreFile(base, setup, theatre)) {
     fprintf(stderr, "Could not load <%s>\n", base.c_str());
     return nullptr;

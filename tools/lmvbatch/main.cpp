@@ -462,6 +462,7 @@ int render(Theatre& t, std::vector<std::unique_ptr<QImageCanvas>>& canvases, con
   }
   FrameRunner frames(steadyClock());
   frames.backgroundColor = 0x000000;
+  for (int i = 0; i < o.panes; ++i) frames.canvases[i] = canvases[size_t(i)].get();
   if (o.source.empty()) {
     frames.draw(t);
   } else {
@@ -501,23 +502,19 @@ int runBatch(int argc, char** argv) {
   if (int rc = parse(argc, argv, o)) return rc < 0 ? 0 : rc;
   LogToStderr log;
   std::vector<std::unique_ptr<QImageCanvas>> canvases;
-  Canvas* panes[4] = {};
   std::unique_ptr<QGuiApplication> app;
   int qtArgc = 1;
   if (o.command == "render") {
     // Text needs fonts, which need a GUI application; no display is used.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     app = std::make_unique<QGuiApplication>(qtArgc, argv);
-    for (int i = 0; i < o.panes; ++i) {
+    for (int i = 0; i < o.panes; ++i)
       canvases.push_back(std::make_unique<QImageCanvas>(o.width, o.height));
-      panes[i] = canvases.back().get();
-    }
   }
   ProgramFolders folders = startFolders(programFolder());
   TheatreSetup setup;
   setup.fixtureFolder = o.fixtures.empty() ? folders.fixtures : asFolder(o.fixtures);
   setup.extensionsFolder = o.extensions.empty() ? folders.extensions : asFolder(o.extensions);
-  setup.paneCanvases = panes;
 
   if (o.command == "import-report") return importReportCommand(o, setup);
 

@@ -36,7 +36,7 @@ void TheatreDocument::release() {
 
 void TheatreDocument::buildEmpty() {
   release();  // one theatre at a time
-  current = std::make_unique<Theatre>(paneCanvases, autoCenterObject, places.fixtureFolder,
+  current = std::make_unique<Theatre>(autoCenterObject, places.fixtureFolder,
                                       places.extensionFolder, session);
   host.theatreBuilt(*current, false);
 }
@@ -53,7 +53,7 @@ bool TheatreDocument::load(const std::string& path) {
     std::string opened = path;  // open may append ".ttr"
     if (openTheatreFile(in, opened)) {
       release();  // one theatre at a time: the old one goes before the new one is built
-      current = std::make_unique<Theatre>(paneCanvases, autoCenterObject, places.fixtureFolder,
+      current = std::make_unique<Theatre>(autoCenterObject, places.fixtureFolder,
                                           places.extensionFolder, session);
       ok = readTheatreFile(in, *current, opened);
       host.theatreBuilt(*current, true);

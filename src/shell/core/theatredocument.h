@@ -8,7 +8,6 @@
 
 namespace lmv {
 
-class Canvas;
 class Theatre;
 struct ProgramSession;
 
@@ -42,8 +41,7 @@ class TheatreDocument {
   TheatreDocument& operator=(const TheatreDocument&) = delete;
 
   DocumentPlaces places;
-  Canvas* const* paneCanvases = nullptr;  // the four pane surfaces every new theatre draws on
-  ProgramSession* session = nullptr;      // handed to every new theatre (null: each its own)
+  ProgramSession* session = nullptr;  // handed to every new theatre (null: each its own)
   int autoCenterObject = 0;
   bool embedded = false;
 
