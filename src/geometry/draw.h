@@ -4,7 +4,7 @@
 namespace lmv {
 
 class Canvas;
-class PaneProjection;
+struct PaneProjection;
 class PolygonEntry;
 class PolygonList;
 
