@@ -35,12 +35,14 @@
 #include "shell/smalldialogs.h"
 #include "shell/tlmvrun.h"
 #include "shelltestutil.h"
+#include "windowfixture.h"
 #include "windowtestutil.h"
 
 using namespace lmv;
 using lmv::testing::ModalDriver;
 using lmv::testing::ProgramFolder;
 using lmv::testing::readText;
+using lmv::testing::WindowFixture;
 
 namespace {
 
@@ -48,22 +50,10 @@ std::string str(const IVec3& v) {
   return std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z);
 }
 
-class DesignTest : public ::testing::Test {
+class DesignTest : public WindowFixture {
  protected:
-  DesignTest() {
-    clock.set(1000000);
-    appdata = folder.path + "appdata";
-    setenv("APPDATA", appdata.c_str(), 1);
-  }
-  ~DesignTest() override {
-    window.reset();
-    unsetenv("APPDATA");
-  }
-
   void start() {
-    window = std::make_unique<TlmvRun>(store, folder.path, std::vector<std::string>{}, &clock);
-    createWindows(*window);
-    window->AllFormsCreated();
+    open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     window->resize(1100, 800);
     QApplication::processEvents();
@@ -84,7 +74,6 @@ class DesignTest : public ::testing::Test {
     window->renderSchedulerTimer();
     window->idleFrame();
   }
-  Theatre& theatre() { return *window->document().theatre(); }
   ObjectList& list() { return *theatre().content->objectList; }
   EditSession& edit() { return *theatre().content->edit; }
   QWidget* pane(int i) { return child<QWidget>(("pane" + std::to_string(i + 1)).c_str()); }
@@ -143,11 +132,6 @@ class DesignTest : public ::testing::Test {
     return names;
   }
 
-  ProgramFolder folder;
-  MemorySettings store;
-  ManualClock clock;
-  std::string appdata;
-  std::unique_ptr<TlmvRun> window;
   ModalDriver modal;
 };
 

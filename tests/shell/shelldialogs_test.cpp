@@ -49,9 +49,11 @@
 #include "shell/smalldialogs.h"
 #include "shell/tlmvrun.h"
 #include "shelltestutil.h"
+#include "windowfixture.h"
 
 using namespace lmv;
 using lmv::testing::ProgramFolder;
+using lmv::testing::WindowFixture;
 
 namespace {
 
@@ -78,28 +80,16 @@ void press(QDialog& d, const char* name) {
   b->click();
 }
 
-class ShellDialogsTest : public ::testing::Test {
+class ShellDialogsTest : public WindowFixture {
  protected:
-  ShellDialogsTest() {
-    clock.set(1000000);
-    setenv("APPDATA", (folder.path + "appdata").c_str(), 1);
-  }
-  ~ShellDialogsTest() override {
-    window.reset();
-    unsetenv("APPDATA");
-  }
-
   void start() {
-    window = std::make_unique<TlmvRun>(store, folder.path, std::vector<std::string>{}, &clock);
-    createWindows(*window);
-    window->AllFormsCreated();
+    open();
     if (window->isVisible()) {
       ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
     QApplication::processEvents();
   }
   ShellDialogs& dialogs() { return *window->shellDialogs(); }
-  Theatre& theatre() { return *window->document().theatre(); }
   ObjectList& list() { return *theatre().content->objectList; }
   template <class T>
   T* child(QWidget& w, const char* name) {
@@ -111,10 +101,6 @@ class ShellDialogsTest : public ::testing::Test {
     return window->findChild<QDialog*>(name, Qt::FindDirectChildrenOnly);
   }
 
-  ProgramFolder folder;
-  MemorySettings store;
-  ManualClock clock;
-  std::unique_ptr<TlmvRun> window;
   int met = 0;
 };
 

@@ -39,12 +39,14 @@
 #include "shell/smalldialogs.h"
 #include "shell/tlmvrun.h"
 #include "shelltestutil.h"
+#include "windowfixture.h"
 #include "windowtestutil.h"
 
 using namespace lmv;
 using lmv::testing::ModalDriver;
 using lmv::testing::ProgramFolder;
 using lmv::testing::readText;
+using lmv::testing::WindowFixture;
 
 namespace {
 
@@ -91,21 +93,10 @@ std::string differences(const std::string& a, const std::string& b) {
   return out;
 }
 
-class OneStepTest : public ::testing::Test {
+class OneStepTest : public WindowFixture {
  protected:
-  OneStepTest() {
-    clock.set(1000000);
-    appdata = folder.path + "appdata";
-    setenv("APPDATA", appdata.c_str(), 1);
-  }
-  ~OneStepTest() override {
-    window.reset();
-    unsetenv("APPDATA");
-  }
   void start() {
-    window = std::make_unique<TlmvRun>(store, folder.path, std::vector<std::string>{}, &clock);
-    createWindows(*window);
-    window->AllFormsCreated();
+    open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     window->resize(1100, 800);
     QApplication::processEvents();
@@ -123,7 +114,6 @@ class OneStepTest : public ::testing::Test {
     window->renderSchedulerTimer();
     window->idleFrame();
   }
-  Theatre& theatre() { return *window->document().theatre(); }
   ObjectList& list() { return *theatre().content->objectList; }
   QWidget* pane(int i) { return child<QWidget>(("pane" + std::to_string(i + 1)).c_str()); }
   template <class T>
@@ -171,11 +161,6 @@ class OneStepTest : public ::testing::Test {
     return readText(path);
   }
 
-  ProgramFolder folder;
-  MemorySettings store;
-  ManualClock clock;
-  std::string appdata;
-  std::unique_ptr<TlmvRun> window;
   ModalDriver modal;
 };
 

@@ -45,6 +45,7 @@
 #include "shell/smalldialogs.h"
 #include "shell/tlmvrun.h"
 #include "shelltestutil.h"
+#include "windowfixture.h"
 #include "windowtestutil.h"
 
 using namespace lmv;
@@ -52,26 +53,14 @@ using lmv::testing::exists;
 using lmv::testing::ModalDriver;
 using lmv::testing::ProgramFolder;
 using lmv::testing::readText;
+using lmv::testing::WindowFixture;
 
 namespace {
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public WindowFixture {
  protected:
-  WindowTest() {
-    clock.set(1000000);
-    appdata = folder.path + "appdata";
-    setenv("APPDATA", appdata.c_str(), 1);
-  }
-  ~WindowTest() override {
-    window.reset();
-    unsetenv("APPDATA");
-  }
-
   void start(std::vector<std::string> args = {}, SettingsStore* settings = nullptr) {
-    window = std::make_unique<TlmvRun>(settings ? *settings : store, folder.path, std::move(args),
-                                       &clock);
-    createWindows(*window);
-    window->AllFormsCreated();
+    open(std::move(args), settings);
     if (window->isVisible()) {
       ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -83,18 +72,12 @@ class WindowTest : public ::testing::Test {
     window->renderSchedulerTimer();
     window->idleFrame();
   }
-  Theatre& theatre() { return *window->document().theatre(); }
   std::string logText() { return readText(appdata + "/Korvalis/Lumivor/log.txt"); }
   template <class T>
   T* child(const char* name) {
     return window->findChild<T*>(name);
   }
 
-  ProgramFolder folder;
-  MemorySettings store;
-  ManualClock clock;
-  std::string appdata;
-  std::unique_ptr<TlmvRun> window;
   ModalDriver modal;
 };
 
