@@ -31,7 +31,7 @@ stats() { dbus-send --session --print-reply --dest=Korvalis.Lumivor /TlmvRun \
 "$BIN/lmv" "$WORK/rig.ttr" >/dev/null 2>&1 &
 lmv=$!
 for _ in $(seq 50); do
-  dbus-send --session --print-reply --dest=Korvalis.Lumivor /TlmvRun Korvalis.Lumivor.GetMode \
+  dbus-send --session --print-reply --dest=Korvalis.Lumivor /TlmvRun Korvalis.Lumivor.GetMode int32:0 int32:0 \
     >/dev/null 2>&1 && break
   sleep 0.2
 done
