@@ -58,31 +58,7 @@ class DesignTest : public WindowFixture {
     window->resize(1100, 800);
     QApplication::processEvents();
   }
-  // Design mode with plan, side and front in panes 1 to 3, drawn once.
-  void design() {
-    window->windowMenu4PanelsClick();
-    ViewList& vl = *theatre().viewList;
-    vl.setPaneView(0, vl.entry(0));
-    vl.setPaneView(1, vl.entry(1));
-    vl.setPaneView(2, vl.entry(2));
-    vl.setPaneView(3, vl.currentView.get());
-    window->windowMenu4PanelsClick();
-    frame();
-  }
-  void frame() {
-    clock.advance(100);
-    window->renderSchedulerTimer();
-    window->idleFrame();
-  }
-  ObjectList& list() { return *theatre().content->objectList; }
   EditSession& edit() { return *theatre().content->edit; }
-  QWidget* pane(int i) { return child<QWidget>(("pane" + std::to_string(i + 1)).c_str()); }
-  template <class T>
-  T* child(const char* name) {
-    T* c = window->findChild<T*>(name);
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-  }
   std::string status() { return window->statusText(5).toStdString(); }
   std::string logText() { return readText(appdata + "/Korvalis/Lumivor/log.txt"); }
   void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) {

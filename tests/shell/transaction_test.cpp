@@ -101,27 +101,6 @@ class OneStepTest : public WindowFixture {
     window->resize(1100, 800);
     QApplication::processEvents();
   }
-  void design() {
-    window->windowMenu4PanelsClick();
-    ViewList& vl = *theatre().viewList;
-    for (int i = 0; i < 3; ++i) vl.setPaneView(i, vl.entry(i));
-    vl.setPaneView(3, vl.currentView.get());
-    window->windowMenu4PanelsClick();
-    frame();
-  }
-  void frame() {
-    clock.advance(100);
-    window->renderSchedulerTimer();
-    window->idleFrame();
-  }
-  ObjectList& list() { return *theatre().content->objectList; }
-  QWidget* pane(int i) { return child<QWidget>(("pane" + std::to_string(i + 1)).c_str()); }
-  template <class T>
-  T* child(const char* name) {
-    T* c = window->findChild<T*>(name);
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-  }
   void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
     QTest::keyClick(window.get(), Qt::Key(k), m);
   }

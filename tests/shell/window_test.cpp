@@ -66,12 +66,6 @@ class WindowTest : public WindowFixture {
     }
     QApplication::processEvents();
   }
-  // One due frame, drawn (or not) at once.
-  void frame() {
-    clock.advance(100);
-    window->renderSchedulerTimer();
-    window->idleFrame();
-  }
   std::string logText() { return readText(appdata + "/Korvalis/Lumivor/log.txt"); }
   template <class T>
   T* child(const char* name) {

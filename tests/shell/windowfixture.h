@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "model/content.h"
+#include "model/objectlist.h"
 #include "model/theatre.h"
+#include "model/viewentry.h"
+#include "model/viewlist.h"
 #include "platform/clock.h"
 #include "platform/settings.h"
 #include "shell/tlmvrun.h"
@@ -36,6 +40,29 @@ class WindowFixture : public ::testing::Test {
     window->AllFormsCreated();
   }
   Theatre& theatre() { return *window->document().theatre(); }
+  ObjectList& list() { return *theatre().content->objectList; }
+  // One due frame, drawn (or not) at once.
+  void frame() {
+    clock.advance(100);
+    window->renderSchedulerTimer();
+    window->idleFrame();
+  }
+  // Design mode with plan, side and front in panes 1 to 3, drawn once.
+  void design() {
+    window->windowMenu4PanelsClick();
+    ViewList& vl = *theatre().viewList;
+    for (int i = 0; i < 3; ++i) vl.setPaneView(i, vl.entry(i));
+    vl.setPaneView(3, vl.currentView.get());
+    window->windowMenu4PanelsClick();
+    frame();
+  }
+  template <class T>
+  T* child(const char* name) {
+    T* c = window->findChild<T*>(name);
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+  }
+  QWidget* pane(int i) { return child<QWidget>(("pane" + std::to_string(i + 1)).c_str()); }
 
   ProgramFolder folder;
   MemorySettings store;
