@@ -72,6 +72,34 @@ bool small(int v) {
   return v > -(1 << 29) && v < (1 << 29);
 }
 
+// The fixed-point loops, one per direction so that every step is an add and a store. A line
+// along a row moves to the next row when the offset's whole part grows, by at most one.
+template <int Sign>
+void stepAlongRows(uint32_t* p, int64_t count, uint64_t at, uint64_t slope, ptrdiff_t stride,
+                   uint32_t pixel) {
+  const ptrdiff_t down = Sign * stride;
+  uint32_t prev = uint32_t(at >> 32);
+  for (int64_t k = 0; k < count; ++k, at += slope) {
+    const uint32_t whole = uint32_t(at >> 32);
+    p += (whole != prev) ? down : 0;
+    prev = whole;
+    p[k] = pixel;
+  }
+}
+
+// Along a column every step is a row down; the offset moves across the row.
+template <int Sign>
+void stepDownColumns(uint32_t* p, int64_t count, uint64_t at, uint64_t slope, ptrdiff_t stride,
+                     uint32_t pixel) {
+  int64_t k = 0;
+  const uint64_t slope2 = 2 * slope;
+  for (; k + 1 < count; k += 2, at += slope2, p += 2 * stride) {
+    p[Sign * ptrdiff_t(at >> 32)] = pixel;
+    p[stride + Sign * ptrdiff_t((at + slope) >> 32)] = pixel;
+  }
+  if (k < count) p[Sign * ptrdiff_t(at >> 32)] = pixel;
+}
+
 }  // namespace
 
 int64_t lineOffsetAt(int64_t steps, int64_t rise, int64_t i) {
@@ -138,9 +166,18 @@ int64_t drawClippedLine(const PixelSurface& surface, int x0, int y0, int x1, int
     // whole number to the next whole number, so every pixel is the exact one. The loop then
     // carries nothing but a sum, and the pixels do not wait for each other.
     const uint64_t slope = ((uint64_t(da) << 32) + uint64_t(d) - 1) / uint64_t(d);
-    uint64_t at = ((uint64_t(r) << 32) + uint64_t(d) - 1) / uint64_t(d);
-    for (int64_t k = 0; k < count; ++k, at += slope)
-      p[k * majorStep + ptrdiff_t(at >> 32) * minorStep] = pixel;
+    const uint64_t at = ((uint64_t(r) << 32) + uint64_t(d) - 1) / uint64_t(d);
+    if (xMajor) {
+      if (rise >= 0)
+        stepAlongRows<1>(p, count, at, slope, stride, pixel);
+      else
+        stepAlongRows<-1>(p, count, at, slope, stride, pixel);
+    } else {
+      if (rise >= 0)
+        stepDownColumns<1>(p, count, at, slope, stride, pixel);
+      else
+        stepDownColumns<-1>(p, count, at, slope, stride, pixel);
+    }
     return count;
   }
   // Long lines: the remainder stepped exactly, without branches (the minor steps come

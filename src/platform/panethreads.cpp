@@ -1,9 +1,9 @@
 #include "platform/panethreads.h"
 
 #include <array>
-#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -29,8 +29,15 @@ int startThreads() {
   return cores == 0 ? 1 : cores > 4 ? 4 : int(cores);
 }
 
-// Workers wait for a batch (a generation number), take canvases by an atomic index, and the
-// last one to finish a batch wakes the caller, who takes canvases too.
+struct Task {
+  void (*run)(const Task&) = nullptr;
+  void* context = nullptr;
+  int a = 0;
+  int b = 0;
+};
+
+// A batch is a list of tasks that the caller may still be filling while the workers take
+// them; the caller takes tasks too when it finishes the batch, and waits for the rest.
 class Pool {
  public:
   ~Pool() {
@@ -42,85 +49,83 @@ class Pool {
     for (std::thread& t : workers_) t.join();
   }
 
-  void run(Canvas* const* canvases, int count, int threads) {
-    // The work: whole canvases, or bands of them while there are more threads than canvases.
-    int items = 0;
-    if (threads > 1 && count > 0 && count <= kMaxCanvases) {
-      const int most = count < threads ? (threads + count - 1) / count : 1;
-      for (int i = 0; i < count; ++i) {
-        if (!canvases[i]) continue;
-        int parts = canvases[i]->completionParts(most);
-        parts = parts < 1 ? 1 : parts > most ? most : parts;
-        for (int k = 0; k < parts; ++k) items_[size_t(items++)] = {canvases[i], k, parts};
-      }
-    }
-    if (items <= 1) {
-      for (int i = 0; i < count; ++i)
-        if (canvases[i]) canvases[i]->complete();
-      return;
-    }
-    const int helpers = (threads < items ? threads : items) - 1;
+  // False while another batch is open (work asked for from inside a task): the caller then
+  // runs its work itself.
+  bool begin(int threads) {
+    const int helpers = clampThreads(threads) - 1;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (open_) return false;
     while (int(workers_.size()) < helpers)
-      workers_.emplace_back(
-          [this, id = int(workers_.size()), seen = generation_] { work(id, seen); });
+      workers_.emplace_back([this, id = int(workers_.size())] { work(id); });
+    open_ = true;
+    helpers_ = helpers;
+    published_ = next_ = finished_ = 0;
+    error_ = nullptr;
+    return true;
+  }
+
+  void push(const Task& t) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      count_ = items;
-      helpers_ = helpers;
-      next_.store(0, std::memory_order_relaxed);
-      pending_ = helpers;
-      ++generation_;
+      if (published_ < kMaxTasks) {
+        tasks_[size_t(published_++)] = t;
+        wake_.notify_one();
+        return;
+      }
     }
-    wake_.notify_all();
-    take();
+    t.run(t);  // the list is full: the work is done all the same
+  }
+
+  // Takes what is left, waits for the rest, and passes on the first exception of any task.
+  void finish() {
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return pending_ == 0; });
-    for (int i = 0; i < items; ++i)
-      if (items_[size_t(i)].parts > 1 && items_[size_t(i)].part == 0)
-        items_[size_t(i)].canvas->finishParts();
+    while (next_ < published_) runNext(lock);
+    done_.wait(lock, [this] { return finished_ == published_; });
+    open_ = false;
+    std::exception_ptr error = error_;
+    error_ = nullptr;
+    lock.unlock();
+    if (error) std::rethrow_exception(error);
   }
 
  private:
-  void take() {
-    for (int i = next_.fetch_add(1); i < count_; i = next_.fetch_add(1)) {
-      const Item& item = items_[size_t(i)];
-      item.canvas->completePart(item.part, item.parts);
+  static constexpr int kMaxTasks = 256;
+
+  void runNext(std::unique_lock<std::mutex>& lock) {
+    const Task t = tasks_[size_t(next_++)];
+    lock.unlock();
+    std::exception_ptr error;
+    try {
+      t.run(t);
+    } catch (...) {
+      error = std::current_exception();
     }
+    lock.lock();
+    if (error && !error_) error_ = error;
+    if (++finished_ == published_) done_.notify_one();
   }
 
-  // seen: the batch that was last started when the worker was made, which is not its own.
-  void work(int id, unsigned long seen) {
+  void work(int id) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+      wake_.wait(lock, [&] { return stop_ || (id < helpers_ && next_ < published_); });
       if (stop_) return;
-      seen = generation_;
-      if (id >= helpers_) continue;  // not needed for this batch
-      lock.unlock();
-      take();
-      lock.lock();
-      if (--pending_ == 0) done_.notify_one();
+      runNext(lock);
     }
   }
 
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
-  struct Item {
-    Canvas* canvas = nullptr;
-    int part = 0;
-    int parts = 1;
-  };
-  static constexpr int kMaxCanvases = 16;
-
   std::vector<std::thread> workers_;
-  std::array<Item, kMaxCanvases * kMaxThreads> items_;
-  int count_ = 0;
+  std::array<Task, kMaxTasks> tasks_;
   int helpers_ = 0;
-  int pending_ = 0;
-  unsigned long generation_ = 0;
+  int published_ = 0;
+  int next_ = 0;
+  int finished_ = 0;
+  bool open_ = false;
   bool stop_ = false;
-  std::atomic<int> next_{0};
+  std::exception_ptr error_;
 };
 
 // The drawing threads are one set for the process, like the cores they run on: made at the
@@ -136,10 +141,82 @@ int& threadSetting() {
   return n;
 }
 
+void completePart(const Task& t) {
+  static_cast<Canvas*>(t.context)->completePart(t.a, t.b);
+}
+
+struct Body {
+  void (*body)(void*, int);
+  void* context;
+};
+
+void runRange(const Task& t) {
+  const Body& b = *static_cast<const Body*>(t.context);
+  for (int i = t.a; i < t.b; ++i) b.body(b.context, i);
+}
+
 }  // namespace
 
+CanvasCompletion::CanvasCompletion() : threads_(threadSetting()) {
+  open_ = threads_ > 1 && pool().begin(threads_);
+}
+
+CanvasCompletion::~CanvasCompletion() {
+  try {
+    finish();
+  } catch (...) {
+    // Only reached while a frame is already failing; the canvases are complete all the same.
+  }
+}
+
+void CanvasCompletion::add(Canvas* canvas) {
+  if (!canvas) return;
+  if (!open_) {
+    canvas->complete();
+    return;
+  }
+  // Every canvas in bands, one per thread: the last canvas handed in does not wait on a
+  // single thread while the others have nothing left.
+  const int most = splitCount_ < kMaxSplit ? threads_ : 1;
+  int parts = canvas->completionParts(most);
+  parts = parts < 1 ? 1 : parts > most ? most : parts;
+  if (parts > 1) split_[splitCount_++] = canvas;
+  for (int k = 0; k < parts; ++k) pool().push({completePart, canvas, k, parts});
+}
+
+void CanvasCompletion::finish() {
+  if (!open_) return;
+  open_ = false;
+  std::exception_ptr error;
+  try {
+    pool().finish();
+  } catch (...) {
+    error = std::current_exception();
+  }
+  for (int i = 0; i < splitCount_; ++i) split_[i]->finishParts();
+  splitCount_ = 0;
+  if (error) std::rethrow_exception(error);
+}
+
 void completeCanvases(Canvas* const* canvases, int count) {
-  pool().run(canvases, count, threadSetting());
+  CanvasCompletion completion;
+  for (int i = 0; i < count; ++i) completion.add(canvases[i]);
+  completion.finish();
+}
+
+void forEachOnDrawThreads(int count, void (*body)(void* context, int i), void* context) {
+  const int threads = threadSetting();
+  if (threads <= 1 || count <= 1 || !pool().begin(threads)) {
+    for (int i = 0; i < count; ++i) body(context, i);
+    return;
+  }
+  // A few pieces per thread, so that one slow piece does not leave the others waiting.
+  Body b{body, context};
+  const int pieces = count < threads * 4 ? count : threads * 4;
+  for (int k = 0; k < pieces; ++k)
+    pool().push(
+        {runRange, &b, int(int64_t(count) * k / pieces), int(int64_t(count) * (k + 1) / pieces)});
+  pool().finish();
 }
 
 void setDrawThreads(int n) {

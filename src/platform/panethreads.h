@@ -1,11 +1,15 @@
 #pragma once
-// Completes several pane canvases at once on a small pool of threads that lives as long as
-// the program. Each canvas is completed whole by one thread, in the order it was drawn, or,
-// when there are fewer canvases than threads, in bands of rows that each get exactly the
-// pixels of the whole (Canvas::completionParts); so the pictures are the same bit for bit
-// whatever the number of threads. The caller waits until every canvas is done. The drawing itself
-// (everything that reads the theatre) stays on the caller's thread: a canvas only records there,
-// and completing reads nothing but the canvas. Nothing is allocated once the pool has started.
+// A small pool of threads that lives as long as the program, for the work of a frame: pane
+// canvases completed into pixels, and any other work split into independent pieces.
+//
+// Canvases: each is completed by one thread, in the order it was drawn, or in bands of rows
+// that each get exactly the pixels of the whole (Canvas::completionParts); so the pictures are
+// the same bit for bit whatever the number of threads. The drawing itself (everything that
+// reads the theatre) stays on the caller's thread: a canvas only records there, and completing
+// reads nothing but the canvas. A CanvasCompletion takes each pane as soon as it is drawn, so
+// the pool turns one pane into pixels while the caller draws the next.
+//
+// One batch at a time, from the drawing thread; nothing is allocated once the pool has started.
 namespace lmv {
 
 class Canvas;
@@ -13,9 +17,40 @@ class Canvas;
 // Completes canvases[0..count-1] (null entries are skipped) and returns when all are done.
 void completeCanvases(Canvas* const* canvases, int count);
 
-// Threads used, the caller's included: 1 completes everything on the calling thread. The
-// start value comes from LMV_DRAW_THREADS when set (1..16), else the number of cores, at
-// most 4. Values are clamped to 1..16. Call from the drawing thread only.
+// Canvases handed in one by one; the pool starts on each at once. finish() (also run by the
+// destructor) takes part in what is left and returns when every canvas is complete. A canvas
+// must not be drawn on between add() and finish().
+class CanvasCompletion {
+ public:
+  CanvasCompletion();
+  ~CanvasCompletion();
+  CanvasCompletion(const CanvasCompletion&) = delete;
+  CanvasCompletion& operator=(const CanvasCompletion&) = delete;
+
+  void add(Canvas* canvas);
+  void finish();
+
+ private:
+  static constexpr int kMaxSplit = 16;
+  Canvas* split_[kMaxSplit] = {};  // canvases completed in bands, finished at the end
+  int splitCount_ = 0;
+  int threads_ = 1;
+  bool open_ = false;
+};
+
+// Runs body(context, i) for every i of 0..count-1 on the drawing threads, the caller's among
+// them, and returns when all are done. The pieces must be independent of each other.
+void forEachOnDrawThreads(int count, void (*body)(void* context, int i), void* context);
+
+template <class F>
+void forEachOnDrawThreads(int count, F& f) {
+  forEachOnDrawThreads(
+      count, [](void* c, int i) { (*static_cast<F*>(c))(i); }, &f);
+}
+
+// Threads used, the caller's included: 1 does everything on the calling thread. The start
+// value comes from LMV_DRAW_THREADS when set (1..16), else the number of cores, at most 4.
+// Values are clamped to 1..16. Call from the drawing thread only.
 void setDrawThreads(int n);
 int drawThreads();
 

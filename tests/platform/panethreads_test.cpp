@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -71,6 +74,72 @@ TEST(PaneThreads, EveryCanvasIsCompletedOnceWhateverTheThreadCount) {
   EXPECT_EQ(drawThreads(), 16);
   completeCanvases(nullptr, 0);
   setDrawThreads(before);
+}
+
+// Restores the thread setting a test changes.
+struct ThreadSetting {
+  ThreadSetting() : before(drawThreads()) {}
+  ~ThreadSetting() { setDrawThreads(before); }
+  int before;
+};
+
+TEST(PaneThreads, AHandedInCanvasIsCompletedWhileTheCallerGoesOn) {
+  ThreadSetting keep;
+  setDrawThreads(2);
+  CountingCanvas first, second;
+  first.moveTo(0, 0);
+  first.lineTo(5, 5);
+  CanvasCompletion completion;
+  completion.add(&first);
+  // Nobody but the pool completes it while the caller draws the next pane.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::atomic_ref<int>(first.completions).load() == 0 &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(std::atomic_ref<int>(first.completions).load(), 1);
+  EXPECT_NE(first.completedOn, std::this_thread::get_id());
+  second.moveTo(1, 1);
+  second.lineTo(2, 2);
+  completion.add(&second);
+  completion.finish();
+  EXPECT_EQ(second.completions, 1);
+  EXPECT_EQ(second.picture, uint64_t(6));
+  completion.finish();  // once only
+  EXPECT_EQ(first.completions, 1);
+}
+
+TEST(PaneThreads, ForEachRunsEveryPieceOnceAndPassesOnAFailure) {
+  ThreadSetting keep;
+  for (int threads : {1, 2, 4}) {
+    setDrawThreads(threads);
+    for (int count : {0, 1, 7, 1000}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, " << count << " pieces");
+      std::vector<std::atomic<int>> runs(static_cast<size_t>(count));
+      auto body = [&](int i) {
+        runs[size_t(i)].fetch_add(1);
+        // Work asked for from inside a piece is done there.
+        int inner = 0;
+        auto nested = [&](int) { ++inner; };
+        forEachOnDrawThreads(3, nested);
+        EXPECT_EQ(inner, 3);
+      };
+      forEachOnDrawThreads(count, body);
+      for (auto& r : runs) EXPECT_EQ(r.load(), 1);
+    }
+    // A failing piece: the caller gets the exception once the others are done.
+    std::atomic<int> done{0};
+    auto failing = [&](int i) {
+      if (i == 5) throw std::runtime_error("piece 5");
+      done.fetch_add(1);
+    };
+    EXPECT_THROW(forEachOnDrawThreads(40, failing), std::runtime_error);
+    EXPECT_LT(done.load(), 40);
+    // The pool is usable again.
+    std::atomic<int> after{0};
+    auto count = [&](int) { after.fetch_add(1); };
+    forEachOnDrawThreads(40, count);
+    EXPECT_EQ(after.load(), 40);
+  }
 }
 
 }  // namespace
