@@ -1,5 +1,7 @@
 #include "engine/framerunner.h"
 
+#include <optional>
+
 #include "engine/dmxsimulator.h"
 #include "geometry/draw.h"
 #include "model/content.h"
@@ -92,22 +94,31 @@ void FrameRunner::draw(Theatre& t) {
       }
     }
   });
+  // Each pane goes to the drawing threads as soon as it is drawn, legend and all, and turns
+  // into pixels while the next one is drawn.
+  // The geometry phases may use the drawing threads themselves, so the completion starts after.
+  std::optional<CanvasCompletion> completion;
+  bool handed[4] = {};
   step(FrameStep::Phases, [&] {
     t.buildPhase();
     t.projectPhase();
     t.fitPhase();
-    drawTheatre(t, panes);
+    completion.emplace();
+    drawTheatreByPane(t, panes, [&](int pane) {
+      Canvas* c = panes.at(pane);
+      const ViewEntry* view = t.viewList->paneView(pane);
+      if (n == 4 && c && view)
+        step(FrameStep::Legends, [&] { drawAxisLegend(*c, view->viewType, c->height()); });
+      completion->add(c);
+      handed[pane] = true;
+    });
   });
-  step(FrameStep::Legends, [&] {
-    if (n != 4) return;
-    for (int i = 0; i < 4; ++i) {
-      Canvas* c = panes.at(i);
-      const ViewEntry* view = t.viewList->paneView(i);
-      if (c && view) drawAxisLegend(*c, view->viewType, c->height());
-    }
+  step(FrameStep::Complete, [&] {
+    if (!completion) completion.emplace();
+    for (int i = 0; i < n; ++i)
+      if (!handed[i]) completion->add(panes.at(i));  // a drawing that failed part way
+    completion->finish();
   });
-  // Everything above only recorded; the panes turn into pixels side by side.
-  step(FrameStep::Complete, [&] { completeCanvases(panes.canvas, n); });
 }
 
 void drawFrame(Theatre& theatre, Canvas* const* canvases, int backgroundColor) {

@@ -1,8 +1,9 @@
 #pragma once
 // One frame, the same for every front end: the DMX step, the change check, each pane cleared
-// to the background, the theatre's build, project and fit phases, the draw phase onto the
-// panes' canvases (render/), the design-mode legends, and the panes completed together
-// (platform/panethreads.h), so they are finished pictures on return. The window, lmvbatch and
+// to the background, the theatre's build, project and fit phases, then the draw phase
+// (render/) pane by pane, each pane with its design-mode legend handed to the drawing threads
+// (platform/panethreads.h) as soon as it is drawn, so that one pane turns into pixels while
+// the next is drawn; all are finished pictures on return. The window, lmvbatch and
 // the benchmarks all draw through it; a frame loop runs it on every tick and it draws only
 // when something changed.
 #include <cstdint>

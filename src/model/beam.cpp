@@ -469,10 +469,10 @@ void Beam::groupSpots(const IVec3& room) {
 
 // ---------------------------------------------------------------- drawing
 
-void Beam::mapToPanes(const ViewList& views, int paneCount) {
-  for (int pane = 0; pane < paneCount && pane < 4; ++pane) {
+void Beam::mapToPanes(const ViewList& views, const PaneCanvases& panes) {
+  for (int pane = 0; pane < panes.count; ++pane) {
     const ViewEntry* view = views.paneView(pane);
-    if (!view) continue;
+    if (!view || !panes.at(pane)) continue;
     const Transformation& camera = view->transformation;
     const PaneProjection projection = views.projection(pane);
     originPixels[pane] = projection.toScreenBeam(projection.projectPoint(camera.apply(origin)));

@@ -109,8 +109,8 @@ class Beam {
   int recordCount() const { return int(records_.size()); }
   const SpotRecord& record(int i) const { return records_[size_t(i)]; }
 
-  // Pixels of the origin and every spot vertex in the panes in use.
-  void mapToPanes(const ViewList& views, int paneCount);
+  // Pixels of the origin and every spot vertex in the panes that have a canvas.
+  void mapToPanes(const ViewList& views, const PaneCanvases& panes);
   // Spot outlines in spotColour and cone lines in coneColour (kNoColour: not drawn), under
   // the theatre's spot, cone and smoke switches; needs mapToPanes first.
   void draw(const PaneCanvases& panes, int spotColour, int coneColour);

@@ -365,7 +365,7 @@ void Light::drawOutline(const PaneCanvases& panes) {
   roleColor(rgb);
   drawRepresentation(panes, colorNumber(rgb[0], rgb[1], rgb[2]));
   if (!beam->hasRays() || !list.theatre.viewList) return;
-  beam->mapToPanes(*list.theatre.viewList, list.theatre.paneCount);
+  beam->mapToPanes(*list.theatre.viewList, panes);
   beam->drawBeam(panes);
 }
 

@@ -72,32 +72,34 @@ bool small(int v) {
   return v > -(1 << 29) && v < (1 << 29);
 }
 
-// The fixed-point loops, one per direction so that every step is an add and a store. A line
-// along a row moves to the next row when the offset's whole part grows, by at most one.
+// The fixed-point loops, one per direction, four pixels a round: every pixel is a shift, an
+// index and a store, and the four do not wait for each other. The offset's whole part is the
+// row (along a row) or the column (down a column).
 template <int Sign>
 void stepAlongRows(uint32_t* p, int64_t count, uint64_t at, uint64_t slope, ptrdiff_t stride,
                    uint32_t pixel) {
   const ptrdiff_t down = Sign * stride;
-  uint32_t prev = uint32_t(at >> 32);
-  for (int64_t k = 0; k < count; ++k, at += slope) {
-    const uint32_t whole = uint32_t(at >> 32);
-    p += (whole != prev) ? down : 0;
-    prev = whole;
-    p[k] = pixel;
+  int64_t k = 0;
+  for (; k + 4 <= count; k += 4, at += 4 * slope) {
+    p[k + ptrdiff_t(at >> 32) * down] = pixel;
+    p[k + 1 + ptrdiff_t((at + slope) >> 32) * down] = pixel;
+    p[k + 2 + ptrdiff_t((at + 2 * slope) >> 32) * down] = pixel;
+    p[k + 3 + ptrdiff_t((at + 3 * slope) >> 32) * down] = pixel;
   }
+  for (; k < count; ++k, at += slope) p[k + ptrdiff_t(at >> 32) * down] = pixel;
 }
 
-// Along a column every step is a row down; the offset moves across the row.
 template <int Sign>
 void stepDownColumns(uint32_t* p, int64_t count, uint64_t at, uint64_t slope, ptrdiff_t stride,
                      uint32_t pixel) {
   int64_t k = 0;
-  const uint64_t slope2 = 2 * slope;
-  for (; k + 1 < count; k += 2, at += slope2, p += 2 * stride) {
+  for (; k + 4 <= count; k += 4, at += 4 * slope, p += 4 * stride) {
     p[Sign * ptrdiff_t(at >> 32)] = pixel;
     p[stride + Sign * ptrdiff_t((at + slope) >> 32)] = pixel;
+    p[2 * stride + Sign * ptrdiff_t((at + 2 * slope) >> 32)] = pixel;
+    p[3 * stride + Sign * ptrdiff_t((at + 3 * slope) >> 32)] = pixel;
   }
-  if (k < count) p[Sign * ptrdiff_t(at >> 32)] = pixel;
+  for (; k < count; ++k, at += slope, p += stride) p[Sign * ptrdiff_t(at >> 32)] = pixel;
 }
 
 }  // namespace

@@ -23,4 +23,17 @@ void drawTheatre(Theatre& t, const PaneCanvases& panes) {
   t.content->edit->drawRubberBox(panes);
 }
 
+void drawTheatreByPane(Theatre& t, const PaneCanvases& panes,
+                       const std::function<void(int pane)>& paneDone) {
+  // One placement for every pane, as a single drawing has.
+  ObjectList::PlacementFrame frame(*t.content->objectList);
+  for (int pane = 0; pane < panes.count; ++pane) {
+    PaneCanvases one;
+    one.count = panes.count;
+    one.canvas[pane] = panes.at(pane);
+    if (one.canvas[pane]) drawTheatre(t, one);
+    paneDone(pane);
+  }
+}
+
 }  // namespace lmv
