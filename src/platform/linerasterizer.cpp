@@ -146,11 +146,15 @@ int64_t drawClippedLine(const PixelSurface& surface, int x0, int y0, int x1, int
   const int64_t lo = rise >= 0 ? minorLo - b0 : b0 - minorHi;
   const int64_t hi = rise >= 0 ? minorHi - b0 : b0 - minorLo;
   int64_t off = 0, r = 0;
-  const bool near = small(x0) && small(y0) && small(x1) && small(y1) && small(w) && small(bottom);
   const int64_t reach = rise >= 0 ? rise : -rise;
-  if (!(near ? visibleSteps<int64_t>(s, steps, reach, lo, hi, first, last, off, r)
-             : visibleSteps<Wide>(s, steps, reach, lo, hi, first, last, off, r)))
-    return 0;
+  if (first == 0 && last == steps && lo <= 0 && hi >= reach) {
+    r = s.b;  // wholly on the surface, as most lines of a frame are: nothing to cut
+  } else {
+    const bool near = small(x0) && small(y0) && small(x1) && small(y1) && small(w) && small(bottom);
+    if (!(near ? visibleSteps<int64_t>(s, steps, reach, lo, hi, first, last, off, r)
+               : visibleSteps<Wide>(s, steps, reach, lo, hi, first, last, off, r)))
+      return 0;
+  }
 
   // Start of the visible part; from here on every value is bounded by the surface size.
   const int64_t a = a0 + first;
@@ -162,7 +166,8 @@ int64_t drawClippedLine(const PixelSurface& surface, int x0, int y0, int x1, int
   uint32_t* p = surface.bits + ptrdiff_t(y) * stride + ptrdiff_t(x);
   const int64_t count = last - first + 1;
   const int64_t da = s.a, d = s.d;
-  if ((unsigned __int128)(count)*uint64_t(d) < (uint64_t(1) << 32)) {
+  if ((count < 65536 && d < 65536) ||
+      (unsigned __int128)(count)*uint64_t(d) < (uint64_t(1) << 32)) {
     // Short enough for the offsets in 32.32 fixed point, both the start and the slope rounded
     // up: the error stays below 1/d, less than the distance from any offset that is not a
     // whole number to the next whole number, so every pixel is the exact one. The loop then

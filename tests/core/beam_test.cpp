@@ -6,9 +6,15 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/framerunner.h"
 #include "lightutil.h"
 #include "model/color.h"
+#include "model/content.h"
+#include "model/editsession.h"
 #include "model/globals.h"
+#include "model/group.h"
+#include "model/riser.h"
+#include "model/viewentry.h"
 
 using namespace lmv;
 using test::LightRig;
@@ -280,6 +286,51 @@ TEST(Beam, DrawPhaseDrawsOnTheFramesCanvasesOnly) {
   drawTheatre(*rig.theatre, panes);
   EXPECT_EQ(other.describeCalls(), onTheatres);
   EXPECT_TRUE(rig.canvas[0]->calls().empty()) << rig.canvas[0]->describeCalls();
+}
+
+// A frame draws pane by pane, each pane handed on as soon as it is drawn: every pane must get
+// exactly what one drawing of all four gives it, with beams, groups, the selection on top and
+// the rubber box in its own pane.
+TEST(Beam, AFrameDrawnPaneByPaneGivesEachPaneWhatOneDrawingGivesIt) {
+  LightRig rig(4);
+  Theatre& t = *rig.theatre;
+  t.globals->setSmoke(60);
+  MHLight* a = rig.place<MHLight>({300, 400, 200}, 40, 30);
+  MHLight* b = rig.place<MHLight>({700, 350, 600}, -120, 50);
+  for (MHLight* h : {a, b}) h->beam->setGoboIndex(0, 0);
+  rig.place<MMLight>({500, 300, 400}, 10, 20);
+  Group* g = rig.list().newGroup();
+  g->addMember(b);
+  Riser* r = rig.list().newRiser();
+  r->setWorldPosition(100, 0, 100);
+  r->setSize(200, 40, 150);
+  rig.list().selectedObject = a;
+  t.content->edit->rubberBoxPane = 2;
+  t.content->edit->rubberBoxStart[0] = 10;
+  t.content->edit->rubberBoxEnd[0] = 90;
+  t.content->edit->rubberBoxEnd[1] = 70;
+
+  drawFrame(t, rig.raw, 0x101010);
+  std::string byPane[4];
+  for (int i = 0; i < 4; ++i) byPane[i] = rig.canvas[i]->describeCalls();
+  ASSERT_GT(rig.canvas[0]->segments().size(), 100u);
+
+  // The same frame drawn as one: every pane cleared, the phases, one drawing of all panes,
+  // then the legends.
+  for (auto& c : rig.canvas) {
+    c->reset();
+    c->setBrushStyle(BrushStyle::Solid);
+    c->setBrushColor(0x101010);
+    c->setPenColor(0x101010);
+    c->fillRect(0, 0, c->width(), c->height());
+  }
+  t.buildPhase();
+  t.projectPhase();
+  t.fitPhase();
+  drawTheatre(t, PaneCanvases::first(rig.raw, 4));
+  for (int i = 0; i < 4; ++i)
+    drawAxisLegend(*rig.canvas[i], t.viewList->paneView(i)->viewType, rig.canvas[i]->height());
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(byPane[i], rig.canvas[i]->describeCalls()) << "pane " << i;
 }
 
 TEST(Beam, DegenerateConesAndOddPlacesStayFinite) {
