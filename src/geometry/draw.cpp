@@ -12,6 +12,14 @@ void drawPolygon(Canvas& canvas, const PolygonEntry& polygon, const PaneProjecti
   if (n <= 0) return;
   canvas.setPenColor(color);
   const Vec2* points = polygon.planePoints();
+  // The outlines of a frame are short: their pixels go to the canvas in one call.
+  constexpr int kMost = 64;
+  if (n <= kMost) {
+    ScreenPoint pixels[kMost];
+    for (int i = 0; i < n; ++i) pixels[i] = projection.toScreenPolygon(points[i]);
+    canvas.polyline(pixels, n, polygon.closed);
+    return;
+  }
   ScreenPoint first = projection.toScreenPolygon(points[0]);
   canvas.moveTo(first.x, first.y);
   for (int i = 1; i < n; ++i) {

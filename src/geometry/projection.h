@@ -5,6 +5,7 @@
 // per-point work reads no lists and allocates nothing.
 
 #include "geometry/vector3.h"
+#include "platform/canvas.h"
 
 namespace lmv {
 
@@ -13,10 +14,8 @@ struct Vec2 {
   double y = 0;
 };
 
-struct ScreenPoint {
-  int x = 0;
-  int y = 0;
-};
+// A pixel of a pane, as canvases take them.
+using ScreenPoint = CanvasPoint;
 
 // Plane x runs against camera x, plane y with camera y; since cameras look along -z, both
 // branches of projectPoint end up with +x to the right and +y upwards on the screen.

@@ -489,39 +489,31 @@ void Beam::mapToPanes(const ViewList& views, const PaneCanvases& panes) {
 void Beam::draw(const PaneCanvases& panes, int spotColour, int coneColour) {
   const Theatre& t = owner.objectList().theatre;
   const Globals& g = *t.globals;
-  const bool spotsOn = g.spots() != 0;
-  const bool conesOn = g.cones() != 0 && g.smokeLevel() != 0;
+  const bool spotsOn = spotColour != kNoColour && g.spots() != 0;
+  const bool conesOn = coneColour != kNoColour && g.cones() != 0 && g.smokeLevel() != 0;
+  if (!spotsOn && !conesOn) return;
   for (int pane = 0; pane < panes.count; ++pane) {
     Canvas* canvas = panes.at(pane);
     if (!canvas) continue;
-    if (spotColour != kNoColour && spotsOn) {
-      canvas->setPenColor(spotColour);
-      for (int p = 0; p < spots.count(); ++p) {
-        const SpotPoly& poly = spots.poly(p);
-        const int n = poly.vertexCount();
-        if (n <= 1) continue;
-        const ScreenPoint first = poly.vertex(0).pixels[pane];
-        canvas->moveTo(first.x, first.y);
-        for (int i = 1; i < n; ++i) {
-          const ScreenPoint s = poly.vertex(i).pixels[pane];
-          canvas->lineTo(s.x, s.y);
-        }
-        canvas->lineTo(first.x, first.y);
-      }
+    // Every outline's pixels in one row, each outline drawn by one call.
+    paneScratch_.clear();
+    for (int p = 0; p < spots.count(); ++p) {
+      const SpotPoly& poly = spots.poly(p);
+      for (int i = 0; i < poly.vertexCount(); ++i)
+        paneScratch_.push_back(poly.vertex(i).pixels[pane]);
     }
-    if (coneColour != kNoColour && conesOn) {
+    if (spotsOn) {
+      canvas->setPenColor(spotColour);
+      const ScreenPoint* s = paneScratch_.data();
+      for (int p = 0; p < spots.count(); s += spots.poly(p).vertexCount(), ++p)
+        if (spots.poly(p).vertexCount() > 1) canvas->polyline(s, spots.poly(p).vertexCount(), true);
+    }
+    if (conesOn) {
       canvas->setPenColor(coneColour);
       const ScreenPoint o = originPixels[pane];
-      for (int p = 0; p < spots.count(); ++p) {
-        const SpotPoly& poly = spots.poly(p);
-        const int n = poly.vertexCount();
-        if (n <= 1) continue;
-        for (int i = 0; i < n; ++i) {
-          const ScreenPoint s = poly.vertex(i).pixels[pane];
-          canvas->moveTo(o.x, o.y);
-          canvas->lineTo(s.x, s.y);
-        }
-      }
+      const ScreenPoint* s = paneScratch_.data();
+      for (int p = 0; p < spots.count(); s += spots.poly(p).vertexCount(), ++p)
+        if (spots.poly(p).vertexCount() > 1) canvas->fan(o.x, o.y, s, spots.poly(p).vertexCount());
     }
   }
 }

@@ -139,6 +139,7 @@ class Beam {
 
   ValueList& values_;
   std::vector<Vec3> rays_;
+  std::vector<ScreenPoint> paneScratch_;  // one pane's spot vertices, side by side to draw
   std::vector<SpotRecord> records_;
 };
 

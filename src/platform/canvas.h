@@ -24,6 +24,11 @@ constexpr int blueOf(int color) {
 
 enum class BrushStyle { Solid, Clear };
 
+struct CanvasPoint {
+  int x = 0;
+  int y = 0;
+};
+
 class Canvas {
  public:
   Canvas() = default;
@@ -55,6 +60,25 @@ class Canvas {
     drawLine(curX, curY, x, y);
     curX = x;
     curY = y;
+  }
+
+  // Many lines in one call, for the outlines and cone fans of a frame: the same lines as the
+  // moveTo/lineTo calls each describes, and the current position ends where those leave it.
+  // A fan: from (x, y) to each point in turn (moveTo(x, y), lineTo(point), for each point).
+  void fan(int x, int y, const CanvasPoint* points, int count) {
+    if (count <= 0) return;
+    drawFan(x, y, points, count);
+    curX = points[count - 1].x;
+    curY = points[count - 1].y;
+  }
+  // A polyline: moveTo(first point), lineTo each further point, and back to the first when
+  // closed (a single closed point is a line onto itself).
+  void polyline(const CanvasPoint* points, int count, bool closed) {
+    if (count <= 0) return;
+    drawPolyline(points, count, closed);
+    const CanvasPoint& end = closed ? points[0] : points[count - 1];
+    curX = end.x;
+    curY = end.y;
   }
 
   // The corners may come in any order. The rectangle covers columns min(x1, x2) up to but
@@ -106,6 +130,15 @@ class Canvas {
   virtual void fillRectangle(int x1, int y1, int x2, int y2) = 0;
   virtual void drawText(int x, int y, std::string_view s) = 0;
   virtual void clearAll(int color) = 0;
+  // Line by line unless an implementation records them faster; count > 0.
+  virtual void drawFan(int x, int y, const CanvasPoint* points, int count) {
+    for (int i = 0; i < count; ++i) drawLine(x, y, points[i].x, points[i].y);
+  }
+  virtual void drawPolyline(const CanvasPoint* points, int count, bool closed) {
+    for (int i = 1; i < count; ++i)
+      drawLine(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
+    if (closed) drawLine(points[count - 1].x, points[count - 1].y, points[0].x, points[0].y);
+  }
   virtual void completeDrawing() {}
   virtual int splitCompletion(int /*most*/) { return 1; }
   virtual void completeDrawingPart(int /*part*/, int /*parts*/) {}

@@ -104,6 +104,9 @@ uint8_t* QImageCanvas::append(size_t bytes) {
   return p;
 }
 
+// The longest form of a recorded line: its code and both ends in 32 bits.
+constexpr size_t kMaxLineBytes = 1 + 4 * sizeof(int32_t);
+
 void QImageCanvas::record(const Command& c) {
   if (c.op != Op::Line) {
     if (c.op == Op::Rectangle || c.op == Op::FillRect) ++painterCommands_;
@@ -112,39 +115,58 @@ void QImageCanvas::record(const Command& c) {
     put(p, c);
     return;
   }
-  if (!penRecorded_ || c.pen != recordedPen_) {
-    uint8_t* p = append(1 + sizeof c.pen);
-    put(p, uint8_t(kPen));
-    put(p, c.pen);
-    recordedPen_ = c.pen;
-    penRecorded_ = true;
-  }
-  const bool on = c.x1 == lineEnd_[0] && c.y1 == lineEnd_[1];
-  const bool fan = !on && c.x1 == lineStart_[0] && c.y1 == lineStart_[1];
+  recordPen(c.pen);
+  reserveLines(1);
+  putLine(c.x1, c.y1, c.x2, c.y2);
+}
+
+void QImageCanvas::recordPen(uint32_t pen) {
+  if (penRecorded_ && pen == recordedPen_) return;
+  uint8_t* p = append(1 + sizeof pen);
+  put(p, uint8_t(kPen));
+  put(p, pen);
+  recordedPen_ = pen;
+  penRecorded_ = true;
+}
+
+void QImageCanvas::reserveLines(size_t n) {
+  const size_t need = used_ + n * kMaxLineBytes;
+  if (need > commands_.size())
+    commands_.resize(std::max({commands_.size() * 2, need, size_t(4096)}));
+}
+
+inline void QImageCanvas::putLine(int x1, int y1, int x2, int y2) {
+  uint8_t* p = commands_.data() + used_;
+  const bool on = x1 == lineEnd_[0] && y1 == lineEnd_[1];
+  const bool fan = !on && x1 == lineStart_[0] && y1 == lineStart_[1];
   if (on || fan) {
-    if (fits16(c.x2) && fits16(c.y2)) {
-      uint8_t* p = append(1 + 2 * sizeof(int16_t));
+    if (fits16(x2) && fits16(y2)) {
       put(p, uint8_t(on ? kLineOnShort : kLineFanShort));
-      put(p, int16_t(c.x2));
-      put(p, int16_t(c.y2));
+      put(p, int16_t(x2));
+      put(p, int16_t(y2));
     } else {
-      uint8_t* p = append(1 + 2 * sizeof(int32_t));
       put(p, uint8_t(on ? kLineOn : kLineFan));
-      put(p, int32_t(c.x2));
-      put(p, int32_t(c.y2));
+      put(p, int32_t(x2));
+      put(p, int32_t(y2));
     }
   } else {
-    uint8_t* p = append(1 + 4 * sizeof(int32_t));
     put(p, uint8_t(kLine));
-    put(p, int32_t(c.x1));
-    put(p, int32_t(c.y1));
-    put(p, int32_t(c.x2));
-    put(p, int32_t(c.y2));
+    put(p, int32_t(x1));
+    put(p, int32_t(y1));
+    put(p, int32_t(x2));
+    put(p, int32_t(y2));
   }
-  lineStart_[0] = c.x1;
-  lineStart_[1] = c.y1;
-  lineEnd_[0] = c.x2;
-  lineEnd_[1] = c.y2;
+  used_ = size_t(p - commands_.data());
+  lineStart_[0] = x1;
+  lineStart_[1] = y1;
+  lineEnd_[0] = x2;
+  lineEnd_[1] = y2;
+}
+
+// Wholly beyond one border: not even recorded.
+inline bool QImageCanvas::offSurface(int x0, int y0, int x1, int y1) const {
+  const int w = width(), h = height();
+  return (x0 < 0 && x1 < 0) || (y0 < 0 && y1 < 0) || (x0 >= w && x1 >= w) || (y0 >= h && y1 >= h);
 }
 
 template <class F>
@@ -218,11 +240,26 @@ QPainter* QImageCanvas::painter() {
 }
 
 void QImageCanvas::drawLine(int x0, int y0, int x1, int y1) {
-  const int w = width(), h = height();
-  // Wholly beyond one border: not even recorded.
-  if ((x0 < 0 && x1 < 0) || (y0 < 0 && y1 < 0) || (x0 >= w && x1 >= w) || (y0 >= h && y1 >= h))
-    return;
+  if (offSurface(x0, y0, x1, y1)) return;
   record({Op::Line, false, x0, y0, x1, y1, toPixel(penColor()), 0});
+}
+
+void QImageCanvas::drawFan(int x, int y, const CanvasPoint* points, int count) {
+  recordPen(toPixel(penColor()));
+  reserveLines(size_t(count));
+  for (int i = 0; i < count; ++i)
+    if (!offSurface(x, y, points[i].x, points[i].y)) putLine(x, y, points[i].x, points[i].y);
+}
+
+void QImageCanvas::drawPolyline(const CanvasPoint* points, int count, bool closed) {
+  recordPen(toPixel(penColor()));
+  reserveLines(size_t(count));
+  for (int i = 1; i < count; ++i) {
+    const CanvasPoint a = points[i - 1], b = points[i];
+    if (!offSurface(a.x, a.y, b.x, b.y)) putLine(a.x, a.y, b.x, b.y);
+  }
+  const CanvasPoint a = points[count - 1], b = points[0];
+  if (closed && !offSurface(a.x, a.y, b.x, b.y)) putLine(a.x, a.y, b.x, b.y);
 }
 
 void QImageCanvas::drawRectangle(int x1, int y1, int x2, int y2) {

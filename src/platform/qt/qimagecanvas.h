@@ -33,6 +33,8 @@ class QImageCanvas : public Canvas {
 
  protected:
   void drawLine(int x0, int y0, int x1, int y1) override;
+  void drawFan(int x, int y, const CanvasPoint* points, int count) override;
+  void drawPolyline(const CanvasPoint* points, int count, bool closed) override;
   void drawRectangle(int x1, int y1, int x2, int y2) override;
   void fillRectangle(int x1, int y1, int x2, int y2) override;
   void drawText(int x, int y, std::string_view s) override;
@@ -80,6 +82,12 @@ class QImageCanvas : public Canvas {
   // is the end (an outline) or the start (a fan of cone lines) of the line before.
   void record(const Command& c);
   uint8_t* append(size_t bytes);
+  // Lines go in without a check of room each: the pen when it changes, room for n lines, then
+  // each line (none wholly beyond a border).
+  void recordPen(uint32_t pen);
+  void reserveLines(size_t n);
+  void putLine(int x1, int y1, int x2, int y2);
+  bool offSurface(int x0, int y0, int x1, int y1) const;
   // Every recorded command in order, as recorded.
   template <class F>
   void forEachCommand(F&& f) const;
