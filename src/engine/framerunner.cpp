@@ -109,7 +109,7 @@ void FrameRunner::draw(Theatre& t) {
       const ViewEntry* view = t.viewList->paneView(pane);
       if (n == 4 && c && view)
         step(FrameStep::Legends, [&] { drawAxisLegend(*c, view->viewType, c->height()); });
-      completion->add(c);
+      completion->add(c, pane == n - 1);
       handed[pane] = true;
     });
   });

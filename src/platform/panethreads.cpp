@@ -169,15 +169,13 @@ CanvasCompletion::~CanvasCompletion() {
   }
 }
 
-void CanvasCompletion::add(Canvas* canvas) {
+void CanvasCompletion::add(Canvas* canvas, bool split) {
   if (!canvas) return;
   if (!open_) {
     canvas->complete();
     return;
   }
-  // Every canvas in bands, one per thread: the last canvas handed in does not wait on a
-  // single thread while the others have nothing left.
-  const int most = splitCount_ < kMaxSplit ? threads_ : 1;
+  const int most = split && splitCount_ < kMaxSplit ? threads_ : 1;
   int parts = canvas->completionParts(most);
   parts = parts < 1 ? 1 : parts > most ? most : parts;
   if (parts > 1) split_[splitCount_++] = canvas;
@@ -200,7 +198,8 @@ void CanvasCompletion::finish() {
 
 void completeCanvases(Canvas* const* canvases, int count) {
   CanvasCompletion completion;
-  for (int i = 0; i < count; ++i) completion.add(canvases[i]);
+  // Bands only while there are fewer canvases than threads.
+  for (int i = 0; i < count; ++i) completion.add(canvases[i], count < completion.threads());
   completion.finish();
 }
 

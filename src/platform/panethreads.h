@@ -27,8 +27,12 @@ class CanvasCompletion {
   CanvasCompletion(const CanvasCompletion&) = delete;
   CanvasCompletion& operator=(const CanvasCompletion&) = delete;
 
-  void add(Canvas* canvas);
+  // split: the canvas may be cut into bands of rows, one per thread. Worth it for the last
+  // canvas of a batch, which would otherwise leave the other threads idle at the end; for the
+  // others every band costs another pass over the recording.
+  void add(Canvas* canvas, bool split = true);
   void finish();
+  int threads() const { return threads_; }
 
  private:
   static constexpr int kMaxSplit = 16;
