@@ -69,7 +69,8 @@ class Pool {
       std::lock_guard<std::mutex> lock(mutex_);
       if (published_ < kMaxTasks) {
         tasks_[size_t(published_++)] = t;
-        wake_.notify_one();
+        // Every worker: the one woken must be one this batch uses.
+        wake_.notify_all();
         return;
       }
     }

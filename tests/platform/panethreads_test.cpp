@@ -19,6 +19,7 @@ namespace {
 class CountingCanvas : public Canvas {
  public:
   int completions = 0;
+  std::atomic<bool> completed{false};  // for a caller waiting while another thread completes
   uint64_t picture = 0;
   std::thread::id completedOn;
   std::vector<int> pending;
@@ -34,6 +35,7 @@ class CountingCanvas : public Canvas {
     completedOn = std::this_thread::get_id();
     for (int v : pending) picture = picture * 31 + uint64_t(v);
     pending.clear();
+    completed.store(true);  // last: what it says is seen with it
   }
 };
 
@@ -93,10 +95,9 @@ TEST(PaneThreads, AHandedInCanvasIsCompletedWhileTheCallerGoesOn) {
   completion.add(&first);
   // Nobody but the pool completes it while the caller draws the next pane.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::atomic_ref<int>(first.completions).load() == 0 &&
-         std::chrono::steady_clock::now() < deadline)
+  while (!first.completed.load() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_EQ(std::atomic_ref<int>(first.completions).load(), 1);
+  ASSERT_TRUE(first.completed.load());
   EXPECT_NE(first.completedOn, std::this_thread::get_id());
   second.moveTo(1, 1);
   second.lineTo(2, 2);
