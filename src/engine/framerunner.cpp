@@ -84,40 +84,47 @@ void FrameRunner::draw(Theatre& t) {
     lastSizes[i][0] = c ? c->width() : 0;
     lastSizes[i][1] = c ? c->height() : 0;
   }
-  step(FrameStep::Clear, [&] {
-    for (int i = 0; i < n; ++i) {
-      if (Canvas* c = panes.at(i)) {
+  // What the steps share, reached through one reference: a lambda of one capture fits in
+  // std::function itself, so a frame allocates nothing.
+  struct Frame {
+    Theatre& t;
+    PaneCanvases panes;
+    int background;
+    // Each pane goes to the drawing threads as soon as it is drawn, legend and all, and turns
+    // into pixels while the next one is drawn. The geometry phases may use the drawing threads
+    // themselves, so the completion starts after them.
+    std::optional<CanvasCompletion> completion;
+    bool handed[4] = {};
+  } f{t, panes, backgroundColor, {}, {}};
+  step(FrameStep::Clear, [&f] {
+    for (int i = 0; i < f.panes.count; ++i) {
+      if (Canvas* c = f.panes.at(i)) {
         c->setBrushStyle(BrushStyle::Solid);
-        c->setBrushColor(backgroundColor);
-        c->setPenColor(backgroundColor);
+        c->setBrushColor(f.background);
+        c->setPenColor(f.background);
         c->fillRect(0, 0, c->width(), c->height());
       }
     }
   });
-  // Each pane goes to the drawing threads as soon as it is drawn, legend and all, and turns
-  // into pixels while the next one is drawn.
-  // The geometry phases may use the drawing threads themselves, so the completion starts after.
-  std::optional<CanvasCompletion> completion;
-  bool handed[4] = {};
-  step(FrameStep::Phases, [&] {
-    t.buildPhase();
-    t.projectPhase();
-    t.fitPhase();
-    completion.emplace();
-    drawTheatreByPane(t, panes, [&](int pane) {
-      Canvas* c = panes.at(pane);
-      const ViewEntry* view = t.viewList->paneView(pane);
-      if (n == 4 && c && view)
-        step(FrameStep::Legends, [&] { drawAxisLegend(*c, view->viewType, c->height()); });
-      completion->add(c, pane == n - 1);
-      handed[pane] = true;
+  step(FrameStep::Phases, [this, &f] {
+    f.t.buildPhase();
+    f.t.projectPhase();
+    f.t.fitPhase();
+    f.completion.emplace();
+    drawTheatreByPane(f.t, f.panes, [this, &f](int pane) {
+      Canvas* c = f.panes.at(pane);
+      const ViewEntry* view = f.t.viewList->paneView(pane);
+      if (f.panes.count == 4 && c && view)
+        step(FrameStep::Legends, [c, view] { drawAxisLegend(*c, view->viewType, c->height()); });
+      f.completion->add(c, pane == f.panes.count - 1);
+      f.handed[pane] = true;
     });
   });
-  step(FrameStep::Complete, [&] {
-    if (!completion) completion.emplace();
-    for (int i = 0; i < n; ++i)
-      if (!handed[i]) completion->add(panes.at(i));  // a drawing that failed part way
-    completion->finish();
+  step(FrameStep::Complete, [&f] {
+    if (!f.completion) f.completion.emplace();
+    for (int i = 0; i < f.panes.count; ++i)
+      if (!f.handed[i]) f.completion->add(f.panes.at(i));  // a drawing that failed part way
+    f.completion->finish();
   });
 }
 
