@@ -54,6 +54,7 @@
 #include "model/walls.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"
+#include "platform/linerasterizer.h"
 #include "platform/panethreads.h"
 #include "platform/qt/qimagecanvas.h"
 #include "render/drawphase.h"
@@ -513,6 +514,27 @@ void BM_DrawFloor(benchmark::State& state) {
   state.counters["segments"] = total;
 }
 
+// The same segments through our own line loop into the panes, on one thread: what the
+// pixels cost without the recording and its decoding.
+template <class Rig>
+void BM_DrawLinesOwn(benchmark::State& state) {
+  Rig rig(int(state.range(0)));
+  std::array<std::vector<QLine>, kPanes> lines = rig.segments();
+  const QImage& pane = rig.canvases[0]->image();
+  std::vector<uint32_t> pixels(size_t(pane.width()) * size_t(pane.height()));
+  const PixelSurface surface{pixels.data(), pane.width(), pane.width(), pane.height()};
+  int64_t drawn = 0;
+  for (auto _ : state) {
+    for (size_t p = 0; p < rig.canvases.size(); ++p)
+      for (const QLine& l : lines[p])
+        drawn +=
+            drawClippedLine(surface, l.x1(), l.y1(), l.x2(), l.y2(), 0xFFC0C0C0u + uint32_t(p));
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  state.counters["pixels/frame"] =
+      double(drawn) / double(state.iterations() ? state.iterations() : 1);
+}
+
 template <class Rig>
 void BM_Frame(benchmark::State& state) {
   Rig rig(int(state.range(0)));
@@ -542,6 +564,7 @@ void headCounts(benchmark::internal::Benchmark* b) {
   BENCHMARK_TEMPLATE(BM_DrawRecord, Rig)->Apply(sizes);    \
   BENCHMARK_TEMPLATE(BM_DrawOneThread, Rig)->Apply(sizes); \
   BENCHMARK_TEMPLATE(BM_DrawFloor, Rig)->Apply(sizes);     \
+  BENCHMARK_TEMPLATE(BM_DrawLinesOwn, Rig)->Apply(sizes);  \
   BENCHMARK_TEMPLATE(BM_Frame, Rig)->Apply(sizes)
 
 LMV_RIG_BENCHMARKS(RiserRig, rigSizes);
