@@ -25,8 +25,9 @@ struct DrawThreads {
 };
 
 // Heads and mirrors of the bundled library, enough of them to be shared out, some loose and
-// some in two nested, turned groups with a truss; pointed every way so that spots fall on
-// every face and some into corners, with gobo outlines, two-gobo wheels and a closing iris.
+// some in two nested, turned groups with risers and trusses; pointed every way so that spots
+// fall on every face and some into corners, with gobo outlines, two-gobo wheels and a closing
+// iris.
 struct Rig : LightRig {
   explicit Rig(int panes) : LightRig(panes) {
     std::mt19937 rng{7};
@@ -65,13 +66,23 @@ struct Rig : LightRig {
       if (i % 6 < 2) light->posn->set(pick(-60, 60), pick(-40, 40), pick(-60, 60));
       lights.push_back(light);
     }
+    // Enough objects besides for the panes to be fitted side by side.
+    for (int i = 0; i < 60; ++i) {
+      Riser* r = i % 2 ? static_cast<Riser*>(list().newTruss()) : list().newRiser();
+      r->setAutoButt(0);
+      r->setSize(pick(5, 80), pick(5, 40), pick(5, 80));
+      r->setWorldOrientation(0, pick(0, 359), 0);
+      r->setWorldPosition(pick(0, 1000), pick(0, 200), pick(0, 500));
+      if (i % 4 == 0) inner->linkMember(r);
+    }
     list().groupsChanged();
+    EXPECT_GE(list().count(), 128);
   }
 
-  // The next frame's input: the groups move and some heads turn.
-  void change() {
-    outer->posn->set(320, 25, 90, true);
-    inner->orient->set(-15, 60, 0, true);
+  // Frame k's input: the groups move to and fro, and some heads turn.
+  void change(int k) {
+    outer->posn->set(300 + 20 * (k % 2), 20, 100, true);
+    inner->orient->set(10 - 25 * (k % 2), -45, 5, true);
     for (size_t i = 0; i < lights.size(); i += 5) {
       lights[i]->setPan(lights[i]->getPan() + 17);
       lights[i]->setTilt(-lights[i]->getTilt());
@@ -161,41 +172,40 @@ std::string state(Rig& rig) {
 }
 
 TEST(FrameThreads, SharedOutGeometryIsTheSameToTheBit) {
+  constexpr int kFrames = 6;
   for (const int panes : {1, 4}) {
-    Rig alone(panes);
+    std::vector<std::string> alone;
     {
-      // What the frame must show for the test to mean anything: beams over several faces,
-      // into corners, and lights placed through both groups.
       const DrawThreads one(1);
-      alone.frame();
+      Rig rig(panes);
+      for (int k = 0; k < kFrames; ++k) {
+        rig.change(k);
+        rig.frame();
+        alone.push_back(state(rig));
+      }
+      // What the frames must show for the test to mean anything: beams over several faces,
+      // into corners, and lights placed through both groups.
       int edges = 0, roomCorners = 0;
-      for (Light* l : alone.lights) {
+      for (Light* l : rig.lights) {
         for (int i = 0; i < l->beam->recordCount(); ++i)
           edges += l->beam->record(i).kind == SpotKind::Corner;
         roomCorners += l->beam->spots.count() == 3;
       }
       EXPECT_GT(edges, 0);
       EXPECT_GT(roomCorners, 0);
-      EXPECT_EQ(alone.inner->parentGroup, alone.outer);
-      EXPECT_EQ(alone.lights[0]->parentGroup, alone.inner);
-    }
-    const std::string first = state(alone);
-    std::string second;
-    {
-      const DrawThreads one(1);
-      alone.change();
-      alone.frame();
-      second = state(alone);
+      EXPECT_EQ(rig.inner->parentGroup, rig.outer);
+      EXPECT_EQ(rig.lights[0]->parentGroup, rig.inner);
     }
     for (const int threads : {2, 4}) {
-      SCOPED_TRACE(testing::Message() << panes << " panes, " << threads << " threads");
-      Rig shared(panes);
       const DrawThreads n(threads);
-      shared.frame();
-      EXPECT_TRUE(state(shared) == first);
-      shared.change();
-      shared.frame();
-      EXPECT_TRUE(state(shared) == second);
+      Rig rig(panes);
+      for (int k = 0; k < kFrames; ++k) {
+        SCOPED_TRACE(testing::Message()
+                     << panes << " panes, " << threads << " threads, frame " << k);
+        rig.change(k);
+        rig.frame();
+        EXPECT_TRUE(state(rig) == alone[size_t(k)]);
+      }
     }
   }
 }
