@@ -14,6 +14,7 @@
 #include "model/riser.h"
 #include "model/theatre.h"
 #include "model/truss.h"
+#include "model/viewlist.h"
 #include "model/walls.h"
 #include "platform/panethreads.h"
 #include "values/colorlookup.h"
@@ -328,7 +329,10 @@ void ObjectList::buildPhase() {
 
 void ObjectList::projectPhase() {
   PlacementFrame frame(*this);
-  if (!gatherPhaseObjects()) {
+  gatherPhaseObjects();
+  // A few multiplications a point: only many outlines pay for the hand-off.
+  const int panes = theatre.viewList ? theatre.viewList->panes() : 0;
+  if (int(phaseObjects.size()) * panes < 1024) {
     for (ObjectEntry* o : phaseObjects) o->projectToPlane();
     return;
   }

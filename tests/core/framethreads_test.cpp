@@ -66,8 +66,9 @@ struct Rig : LightRig {
       if (i % 6 < 2) light->posn->set(pick(-60, 60), pick(-40, 40), pick(-60, 60));
       lights.push_back(light);
     }
-    // Enough objects besides for the panes to be fitted side by side.
-    for (int i = 0; i < 60; ++i) {
+    // Enough objects besides for the panes to be fitted side by side, and four panes'
+    // outlines to be projected so.
+    for (int i = 0; i < 190; ++i) {
       Riser* r = i % 2 ? static_cast<Riser*>(list().newTruss()) : list().newRiser();
       r->setAutoButt(0);
       r->setSize(pick(5, 80), pick(5, 40), pick(5, 80));
@@ -76,7 +77,7 @@ struct Rig : LightRig {
       if (i % 4 == 0) inner->linkMember(r);
     }
     list().groupsChanged();
-    EXPECT_GE(list().count(), 128);
+    EXPECT_GE(list().count(), 256);
   }
 
   // Frame k's input: the groups move to and fro, and some heads turn.
