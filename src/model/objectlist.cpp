@@ -316,6 +316,8 @@ void ObjectList::settlePlacements() const {
 
 // Each object builds only what is its own (its representations, its beam); what objects share
 // is the placement kept in their groups, which is settled before the objects are split up.
+// Missing outlines are made here first as well: made by the other threads, they would sit
+// apart from the rest, and every later walk over them would be slower.
 void ObjectList::buildPhase() {
   PlacementFrame frame(*this);
   if (!gatherPhaseObjects()) {
@@ -323,6 +325,8 @@ void ObjectList::buildPhase() {
     return;
   }
   settlePlacements();
+  const int panes = theatre.viewList ? theatre.viewList->panes() : 0;
+  for (ObjectEntry* o : phaseObjects) o->makeRepresentations(panes);
   auto build = [this](int i) { phaseObjects[size_t(i)]->project(); };
   forEachOnDrawThreads(int(phaseObjects.size()), build);
 }
