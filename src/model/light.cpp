@@ -351,6 +351,10 @@ void Light::project() {
   beam->computeSpots(list.wallSize());
 }
 
+std::unique_ptr<Represent> Light::newRepresent(int pane) const {
+  return newBodyRepresent(pane);
+}
+
 void Light::projectToPlane() {
   const Theatre& t = list.theatre;
   if (!t.viewList) return;

@@ -34,6 +34,7 @@ class Light : public Riser {
   void project() override;
   void reproject() override { project(); }
   void projectToPlane() override;
+  std::unique_ptr<Represent> newRepresent(int pane) const override;
   void drawOutline(const PaneCanvases& panes) override;
   void disablePatch() override;
   void setPatch(int base) override;

@@ -49,6 +49,9 @@ class ObjectEntry {
   virtual void reproject() {}
   virtual void projectToPlane() {}
   virtual void projectIfChanged() {}
+  // Makes the outlines project() fills for the first `panes` panes, where they are missing:
+  // made on the thread that owns the list, they lie with the rest of it in memory.
+  virtual void makeRepresentations(int /*panes*/) {}
   virtual void disablePatch() {}
   virtual void setPatch(int /*base*/) {}
 

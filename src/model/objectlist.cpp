@@ -14,7 +14,9 @@
 #include "model/riser.h"
 #include "model/theatre.h"
 #include "model/truss.h"
+#include "model/viewlist.h"
 #include "model/walls.h"
+#include "platform/panethreads.h"
 #include "values/colorlookup.h"
 #include "values/load.h"
 #include "values/value.h"
@@ -291,20 +293,55 @@ uint64_t ObjectList::currentPlacementKey() const {
   return placementKey;
 }
 
+bool ObjectList::gatherPhaseObjects() {
+  phaseObjects.clear();
+  int lights = 0;
+  for (auto& o : list)
+    if (o->isLight()) {
+      phaseObjects.push_back(o.get());
+      ++lights;
+    }
+  for (auto& o : list)
+    if (!o->isLight()) phaseObjects.push_back(o.get());
+  // Below this the hand-off to the drawing threads costs more than it saves.
+  constexpr int kSplitFrom = 32;
+  return lights >= kSplitFrom || int(phaseObjects.size()) >= 4 * kSplitFrom;
+}
+
+void ObjectList::settlePlacements() const {
+  if (currentPlacementKey() == 0) return;
+  for (auto& o : list)
+    if (o->parentGroup) o->worldPlacement(nullptr, nullptr);
+}
+
+// Each object builds only what is its own (its representations, its beam); what objects share
+// is the placement kept in their groups, which is settled before the objects are split up.
+// Missing outlines are made here first as well: made by the other threads, they would sit
+// apart from the rest, and every later walk over them would be slower.
 void ObjectList::buildPhase() {
   PlacementFrame frame(*this);
-  for (auto& o : list)
-    if (o->isLight()) o->project();
-  for (auto& o : list)
-    if (!o->isLight()) o->project();
+  if (!gatherPhaseObjects()) {
+    for (ObjectEntry* o : phaseObjects) o->project();
+    return;
+  }
+  settlePlacements();
+  const int panes = theatre.viewList ? theatre.viewList->panes() : 0;
+  for (ObjectEntry* o : phaseObjects) o->makeRepresentations(panes);
+  auto build = [this](int i) { phaseObjects[size_t(i)]->project(); };
+  forEachOnDrawThreads(int(phaseObjects.size()), build);
 }
 
 void ObjectList::projectPhase() {
   PlacementFrame frame(*this);
-  for (auto& o : list)
-    if (o->isLight()) o->projectToPlane();
-  for (auto& o : list)
-    if (!o->isLight()) o->projectToPlane();
+  gatherPhaseObjects();
+  // A few multiplications a point: only many outlines pay for the hand-off.
+  const int panes = theatre.viewList ? theatre.viewList->panes() : 0;
+  if (int(phaseObjects.size()) * panes < 1024) {
+    for (ObjectEntry* o : phaseObjects) o->projectToPlane();
+    return;
+  }
+  auto project = [this](int i) { phaseObjects[size_t(i)]->projectToPlane(); };
+  forEachOnDrawThreads(int(phaseObjects.size()), project);
 }
 
 void ObjectList::drawPhase(const PaneCanvases& panes) {

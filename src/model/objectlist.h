@@ -141,7 +141,8 @@ class ObjectList {
   // Group links changed: placements kept before are stale.
   void groupsChanged() { placementKey = 0; }
 
-  // Frame phases: lights first, then every other object.
+  // Frame phases: lights first, then every other object; a large rig's objects are shared
+  // out among the drawing threads, with the same results to the last bit.
   void buildPhase();
   void projectPhase();
   // Outlines of every object in no group, the selected object last.
@@ -186,7 +187,15 @@ class ObjectList {
   ObjectEntry* keepOrBest(int pane, int x, int y, bool skipLocked, char skipType);
   ObjectEntry* best(int pane, int x, int y, bool skipLocked, char skipType);
 
+  // The objects of a frame phase in the order they are worked on; true when there are enough
+  // of them to share out.
+  bool gatherPhaseObjects();
+  // Every placement kept in a group worked out now, so that members working in parallel
+  // only read them.
+  void settlePlacements() const;
+
   std::vector<std::unique_ptr<ObjectEntry>> list;
+  std::vector<ObjectEntry*> phaseObjects;  // kept, so that a steady rig allocates nothing
   std::vector<ObjectEntry*> loadSlots;
   std::vector<int32_t> markHandles;  // setMarks' sorted handles and the marks before, kept
   std::vector<char> marksBefore;     // between frames so that a steady selection allocates nothing

@@ -293,6 +293,17 @@ Represent* Riser::representation(int pane) const {
   return pane >= 0 && pane < 4 ? representations[size_t(pane)].get() : nullptr;
 }
 
+std::unique_ptr<Represent> Riser::newRepresent(int pane) const {
+  return newBoxRepresent(pane);
+}
+
+void Riser::makeRepresentations(int panes) {
+  for (int pane = 0; pane < panes && pane < 4; ++pane) {
+    auto& r = representations[size_t(pane)];
+    if (!r) r = newRepresent(pane);
+  }
+}
+
 void Riser::project() {
   const Theatre& t = objectList().theatre;
   if (!t.viewList) return;

@@ -30,6 +30,7 @@ class Riser : public ObjectEntry {
   void reproject() override { project(); }
   void projectToPlane() override;
   void projectIfChanged() override;
+  void makeRepresentations(int panes) override;
   void drawOutline(const PaneCanvases& panes) override;
   int hitTest(int pane, int x, int y) override;
   double distanceTo(int pane, int x, int y) override;
@@ -59,6 +60,8 @@ class Riser : public ObjectEntry {
   virtual bool loadExtraKey(Load& in);
   // Percentage of the length on the low-x side of the position.
   virtual int boxSplit() const { return 50; }
+  // An empty outline of the kind's shape for a pane.
+  virtual std::unique_ptr<Represent> newRepresent(int pane) const;
   // The outline in every built pane in one colour.
   void drawRepresentation(const PaneCanvases& panes, int color);
 

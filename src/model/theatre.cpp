@@ -33,6 +33,10 @@ class TheatreFitSource : public FitSource {
       if (Represent* r = o->representation(pane)) visit(*r);
   }
   Represent* wallsRepresent(int pane) override { return theatre.walls->representation(pane); }
+  int objectCount() override {
+    return theatre.content && theatre.content->objectList ? theatre.content->objectList->count()
+                                                          : 0;
+  }
 
  private:
   Theatre& theatre;

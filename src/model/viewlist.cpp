@@ -6,6 +6,7 @@
 
 #include "model/undo.h"
 #include "model/viewentry.h"
+#include "platform/panethreads.h"
 #include "values/load.h"
 #include "values/value.h"
 
@@ -166,10 +167,11 @@ PaneProjection ViewList::projection(int pane) const {
 
 // Steps 1 and 2 of fitting: each representation's extent is measured, gathered into its
 // pane's accumulator and turned into pixels with the pane's present mapping. A zoomed pane
-// keeps its accumulator (the zoom box); only its walls are measured.
+// keeps its accumulator (the zoom box); only its walls are measured. A pane touches only its
+// own representations and accumulator, so a large rig's panes are measured side by side.
 void ViewList::measurePanes(FitSource& source, const bool (&again)[4]) {
-  const int n = panes();
-  for (int i = 0; i < n && i < 4; ++i) {
+  const int n = std::min(panes(), 4);
+  auto measure = [&](int i) {
     const PaneProjection pane = projection(i);
     Extent& acc = paneExtent[i];
     const bool remeasure = again[i];
@@ -187,7 +189,14 @@ void ViewList::measurePanes(FitSource& source, const bool (&again)[4]) {
       source.forEachObjectRepresent(i, std::ref(take));
     }
     if (Represent* walls = source.wallsRepresent(i)) take(*walls);
+  };
+  // Below this the hand-off to the drawing threads costs more than it saves.
+  constexpr int kShareFrom = 128;
+  if (n > 1 && source.objectCount() >= kShareFrom) {
+    forEachOnDrawThreads(n, measure);
+    return;
   }
+  for (int i = 0; i < n; ++i) measure(i);
 }
 
 // The largest scale that fits the accumulator into the pane with a one-pixel margin, equal

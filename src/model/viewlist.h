@@ -31,6 +31,9 @@ class FitSource {
   virtual void forEachObjectRepresent(int pane, const std::function<void(Represent&)>& visit) = 0;
   // The walls' representation of the pane, or null before the walls were built for it.
   virtual Represent* wallsRepresent(int pane) = 0;
+  // How many objects a visit walks over; with many, the panes are measured on the drawing
+  // threads, and both calls above then serve different panes at once.
+  virtual int objectCount() { return 0; }
 };
 
 enum PaneFitMode : int { FitAuto = 0, FitZoomed = 2, FitHeld = 3 };
