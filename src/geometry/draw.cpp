@@ -12,21 +12,23 @@ void drawPolygon(Canvas& canvas, const PolygonEntry& polygon, const PaneProjecti
   if (n <= 0) return;
   canvas.setPenColor(color);
   const Vec2* points = polygon.planePoints();
-  // The outlines of a frame are short: their pixels go to the canvas in one call.
-  constexpr int kMost = 64;
-  if (n <= kMost) {
-    ScreenPoint pixels[kMost];
-    for (int i = 0; i < n; ++i) pixels[i] = projection.toScreenPolygon(points[i]);
-    canvas.polyline(pixels, n, polygon.closed);
-    return;
-  }
-  ScreenPoint first = projection.toScreenPolygon(points[0]);
-  canvas.moveTo(first.x, first.y);
-  for (int i = 1; i < n; ++i) {
-    ScreenPoint p = projection.toScreenPolygon(points[i]);
-    canvas.lineTo(p.x, p.y);
-  }
-  if (polygon.closed) canvas.lineTo(first.x, first.y);
+  // The pixels go to the canvas a run at a time, each run starting where the last one ended.
+  constexpr int kRun = 64;
+  ScreenPoint run[kRun];
+  const ScreenPoint first = projection.toScreenPolygon(points[0]);
+  run[0] = first;
+  int m = 1;
+  auto add = [&](ScreenPoint p) {
+    if (m == kRun) {
+      canvas.polyline(run, m, false);
+      run[0] = run[m - 1];
+      m = 1;
+    }
+    run[m++] = p;
+  };
+  for (int i = 1; i < n; ++i) add(projection.toScreenPolygon(points[i]));
+  if (polygon.closed) add(first);
+  canvas.polyline(run, m, false);
 }
 
 void drawPolygons(Canvas& canvas, const PolygonList& polygons, const PaneProjection& projection,

@@ -4,10 +4,12 @@
 
 #include <vector>
 
+#include "geometry/draw.h"
 #include "geometry/polygonlist.h"
 #include "geometry/represent.h"
 #include "geometry/shapes.h"
 #include "geometry/transformation.h"
+#include "testing/recordingcanvas.h"
 
 using namespace lmv;
 
@@ -53,6 +55,33 @@ TEST(PaneProjection, TwoRoundingsToPixels) {
   // Far-off points saturate instead of overflowing.
   EXPECT_EQ(2147483647, pane.toScreenBeam({1e300, 0}).x);
   EXPECT_EQ(10, pane.toScreenPolygon({std::nan(""), 0}).x);
+}
+
+// An outline reaches the canvas in runs of points; it must draw exactly the lines of a walk
+// point by point, however many points it has, and leave the pen where that walk does.
+TEST(DrawPolygon, DrawsTheLinesOfAWalkPointByPoint) {
+  const PaneProjection pane{false, 1, 1, 400, 300};
+  for (int n : {1, 2, 3, 63, 64, 65, 127, 128, 200}) {
+    for (bool closed : {false, true}) {
+      SCOPED_TRACE(testing::Message() << n << (closed ? " closed" : " open"));
+      PolygonList list;
+      PolygonEntry& polygon = list.add(n, closed, false);
+      for (int i = 0; i < n; ++i) polygon.setPlanePoint(i, {double(i % 37) * 3, double(i) * 1.5});
+      RecordingCanvas drawn(800, 600), walked(800, 600);
+      drawPolygon(drawn, polygon, pane, 0x00FF00);
+      walked.setPenColor(0x00FF00);
+      const ScreenPoint first = pane.toScreenPolygon(polygon.planePoint(0));
+      walked.moveTo(first.x, first.y);
+      for (int i = 1; i < n; ++i) {
+        const ScreenPoint p = pane.toScreenPolygon(polygon.planePoint(i));
+        walked.lineTo(p.x, p.y);
+      }
+      if (closed) walked.lineTo(first.x, first.y);
+      EXPECT_EQ(drawn.describeCalls(), walked.describeCalls());
+      EXPECT_EQ(drawn.penX(), walked.penX());
+      EXPECT_EQ(drawn.penY(), walked.penY());
+    }
+  }
 }
 
 TEST(PaneProjection, UnprojectInvertsProjection) {
