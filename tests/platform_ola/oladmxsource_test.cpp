@@ -347,6 +347,14 @@ TEST_F(OlaSourceTest, TheStepAfterAFrameArrivesDecodesIt) {
   // Registration is asynchronous: send until frames get through.
   ASSERT_TRUE(pollUntil([&] { return ola->framesReceived() > 0; },
                         [&] { sender->SendDmx(2, levels(values)); }));
+  // Frames of the warm-up may still be on their way; olad keeps a universe's frames in order,
+  // so once a marker frame is decoded none of them is left to be taken for a later one.
+  values[9] = 2;
+  ASSERT_TRUE(sender->SendDmx(2, levels(values)));
+  ASSERT_TRUE(pollUntil([&] {
+    sim.stepDmx(0);
+    return theatre.dmxBuffer.at(512 + 9) == 2;
+  }));
   for (uint8_t level : {60, 61, 255, 0}) {
     SCOPED_TRACE(int(level));
     values[9] = level;
