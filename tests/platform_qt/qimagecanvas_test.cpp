@@ -5,7 +5,9 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
+#include <array>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -141,6 +143,61 @@ TEST(QImageCanvas, RecordedLinesDrawAsGiven) {
     }
   }
   EXPECT_EQ(c.image(), want) << picture(c.image()) << "wanted\n" << picture(want);
+}
+
+// Fans and outlines come in one call each. A line that repeats an earlier line of the same
+// call (either way round) is written once, as it would only write the same pixels again; a
+// line of another call is always drawn, since something else may lie over it by then.
+TEST(QImageCanvas, FansAndOutlinesDrawAsTheirLinesDo) {
+  const int w = 64, h = 48;
+  QImageCanvas c(w, h);
+  QImage want(w, h, QImage::Format_RGB32);
+  want.fill(Qt::black);
+  const PixelSurface surface{reinterpret_cast<uint32_t*>(want.bits()), want.bytesPerLine() / 4, w,
+                             h};
+  std::mt19937 rng(5);
+  // Few distinct points, so that ends repeat within a call and across calls.
+  std::uniform_int_distribution<int> coord(-6, 69), count(1, 150), pick(0, 2), pool(0, 11);
+  CanvasPoint points[12];
+  for (CanvasPoint& p : points) p = {coord(rng), coord(rng)};
+  // The pixels each line written once would count, drawn where they are not compared.
+  QImage other(w, h, QImage::Format_RGB32);
+  const PixelSurface scratch{reinterpret_cast<uint32_t*>(other.bits()), other.bytesPerLine() / 4, w,
+                             h};
+  int64_t written = 0;
+  for (int k = 0; k < 300; ++k) {
+    const int pen = int(rng() & 0xFFFFFF);
+    const uint32_t pixel = 0xFF000000u | uint32_t(redOf(pen)) << 16 | uint32_t(greenOf(pen)) << 8 |
+                           uint32_t(blueOf(pen));
+    c.setPenColor(pen);
+    std::vector<CanvasPoint> run(size_t(count(rng)));
+    for (CanvasPoint& p : run) p = points[pool(rng)];
+    const int n = int(run.size());
+    std::set<std::array<int, 4>> seen;
+    auto draw = [&](CanvasPoint a, CanvasPoint b) {
+      drawClippedLine(surface, a.x, a.y, b.x, b.y, pixel);
+      std::array<int, 4> key{a.x, a.y, b.x, b.y};
+      if (key > std::array<int, 4>{b.x, b.y, a.x, a.y}) key = {b.x, b.y, a.x, a.y};
+      if (seen.insert(key).second) written += drawClippedLine(scratch, a.x, a.y, b.x, b.y, pixel);
+    };
+    const CanvasPoint o = points[pool(rng)];
+    switch (pick(rng)) {
+      case 0:
+        c.fan(o.x, o.y, run.data(), n);
+        for (const CanvasPoint& p : run) draw(o, p);
+        break;
+      case 1:
+      case 2: {
+        const bool closed = pick(rng) != 0;
+        c.polyline(run.data(), n, closed);
+        for (int i = 1; i < n; ++i) draw(run[size_t(i - 1)], run[size_t(i)]);
+        if (closed) draw(run[size_t(n - 1)], run[0]);
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(c.image(), want) << picture(c.image()) << "wanted\n" << picture(want);
+  EXPECT_EQ(c.linePixels(), written);
 }
 
 TEST(QImageCanvas, LinesFarOutsideAreClippedToTheVisiblePart) {

@@ -244,22 +244,59 @@ void QImageCanvas::drawLine(int x0, int y0, int x1, int y1) {
   record({Op::Line, false, x0, y0, x1, y1, toPixel(penColor()), 0});
 }
 
+void QImageCanvas::startMarks(int count) {
+  size_t size = 64;
+  int shift = 58;
+  while (size < 2 * size_t(count)) size *= 2, --shift;
+  if (marks_.size() < size) {
+    marks_.assign(size, Mark{0, 0, 0});
+    markStamp_ = 0;
+  }
+  markShift_ = shift;
+  if (++markStamp_ == 0) {  // wrapped: old entries could pass for new ones
+    for (Mark& m : marks_) m.stamp = 0;
+    markStamp_ = 1;
+  }
+}
+
+bool QImageCanvas::marked(CanvasPoint p, CanvasPoint q) {
+  uint64_t a = uint64_t(uint32_t(p.x)) << 32 | uint32_t(p.y);
+  uint64_t b = uint64_t(uint32_t(q.x)) << 32 | uint32_t(q.y);
+  if (b < a) std::swap(a, b);
+  const size_t mask = (size_t(1) << (64 - markShift_)) - 1;
+  const uint64_t hash = (a ^ (b * 0xC2B2AE3D27D4EB4Fu)) * 0x9E3779B97F4A7C15u;
+  for (size_t i = size_t(hash >> markShift_);; i = (i + 1) & mask) {
+    Mark& m = marks_[i];
+    if (m.stamp != markStamp_) {
+      m = Mark{a, b, markStamp_};
+      return false;
+    }
+    if (m.a == a && m.b == b) return true;
+  }
+}
+
 void QImageCanvas::drawFan(int x, int y, const CanvasPoint* points, int count) {
+  if (count <= 0) return;
   recordPen(toPixel(penColor()));
   reserveLines(size_t(count));
-  for (int i = 0; i < count; ++i)
-    if (!offSurface(x, y, points[i].x, points[i].y)) putLine(x, y, points[i].x, points[i].y);
+  startMarks(count);
+  const CanvasPoint o{x, y};
+  for (int i = 0; i < count; ++i) {
+    const CanvasPoint p = points[i];
+    if (!offSurface(x, y, p.x, p.y) && !marked(o, p)) putLine(x, y, p.x, p.y);
+  }
 }
 
 void QImageCanvas::drawPolyline(const CanvasPoint* points, int count, bool closed) {
+  if (count <= 0) return;
   recordPen(toPixel(penColor()));
   reserveLines(size_t(count));
-  for (int i = 1; i < count; ++i) {
-    const CanvasPoint a = points[i - 1], b = points[i];
-    if (!offSurface(a.x, a.y, b.x, b.y)) putLine(a.x, a.y, b.x, b.y);
+  startMarks(count);
+  for (int i = 1; i <= count; ++i) {
+    if (i == count && !closed) break;
+    const CanvasPoint a = points[i - 1], b = points[i == count ? 0 : i];
+    if (!offSurface(a.x, a.y, b.x, b.y) && !marked(a, b)) putLine(a.x, a.y, b.x, b.y);
   }
-  const CanvasPoint a = points[count - 1], b = points[0];
-  if (closed && !offSurface(a.x, a.y, b.x, b.y)) putLine(a.x, a.y, b.x, b.y);
 }
 
 void QImageCanvas::drawRectangle(int x1, int y1, int x2, int y2) {

@@ -88,6 +88,11 @@ class QImageCanvas : public Canvas {
   void reserveLines(size_t n);
   void putLine(int x1, int y1, int x2, int y2);
   bool offSurface(int x0, int y0, int x1, int y1) const;
+  // True when the line was already marked since the last startMarks(): within one fan or
+  // outline, a line drawn again writes the same pixels in the same colour. A flat view of a
+  // round spot brings its points together in pairs, so half of a fan's lines may go.
+  void startMarks(int count);
+  bool marked(CanvasPoint a, CanvasPoint b);
   // Every recorded command in order, as recorded.
   template <class F>
   void forEachCommand(F&& f) const;
@@ -102,6 +107,15 @@ class QImageCanvas : public Canvas {
   bool penRecorded_ = false;
   int lineStart_[2] = {0, 0};
   int lineEnd_[2] = {0, 0};
+  // The marks: an open-addressed table whose entries count as empty unless they carry the
+  // current stamp, so a fan starts without clearing it.
+  struct Mark {
+    uint64_t a, b;  // the ends, the lesser first: a line's pixels do not depend on its direction
+    uint32_t stamp;
+  };
+  std::vector<Mark> marks_;
+  uint32_t markStamp_ = 0;
+  int markShift_ = 64;
   CachedText texts_[kCachedTexts];
   int64_t textUses_ = 0;
   int64_t linePixels_ = 0;
