@@ -146,8 +146,9 @@ TEST(QImageCanvas, RecordedLinesDrawAsGiven) {
 }
 
 // Fans and outlines come in one call each. A line that repeats an earlier line of the same
-// call (either way round) is written once, as it would only write the same pixels again; a
-// line of another call is always drawn, since something else may lie over it by then.
+// fan or closed outline (either way round) is written once, as it would only write the same
+// pixels again; a line of another call is always drawn, since something else may lie over it
+// by then. Open outlines are runs of a longer walk and draw every line.
 TEST(QImageCanvas, FansAndOutlinesDrawAsTheirLinesDo) {
   const int w = 64, h = 48;
   QImageCanvas c(w, h);
@@ -174,11 +175,13 @@ TEST(QImageCanvas, FansAndOutlinesDrawAsTheirLinesDo) {
     for (CanvasPoint& p : run) p = points[pool(rng)];
     const int n = int(run.size());
     std::set<std::array<int, 4>> seen;
+    bool once = true;
     auto draw = [&](CanvasPoint a, CanvasPoint b) {
       drawClippedLine(surface, a.x, a.y, b.x, b.y, pixel);
       std::array<int, 4> key{a.x, a.y, b.x, b.y};
       if (key > std::array<int, 4>{b.x, b.y, a.x, a.y}) key = {b.x, b.y, a.x, a.y};
-      if (seen.insert(key).second) written += drawClippedLine(scratch, a.x, a.y, b.x, b.y, pixel);
+      if (seen.insert(key).second || !once)
+        written += drawClippedLine(scratch, a.x, a.y, b.x, b.y, pixel);
     };
     const CanvasPoint o = points[pool(rng)];
     switch (pick(rng)) {
@@ -189,6 +192,7 @@ TEST(QImageCanvas, FansAndOutlinesDrawAsTheirLinesDo) {
       case 1:
       case 2: {
         const bool closed = pick(rng) != 0;
+        once = closed;
         c.polyline(run.data(), n, closed);
         for (int i = 1; i < n; ++i) draw(run[size_t(i - 1)], run[size_t(i)]);
         if (closed) draw(run[size_t(n - 1)], run[0]);

@@ -259,7 +259,7 @@ void QImageCanvas::startMarks(int count) {
   }
 }
 
-bool QImageCanvas::marked(CanvasPoint p, CanvasPoint q) {
+inline bool QImageCanvas::marked(CanvasPoint p, CanvasPoint q) {
   uint64_t a = uint64_t(uint32_t(p.x)) << 32 | uint32_t(p.y);
   uint64_t b = uint64_t(uint32_t(q.x)) << 32 | uint32_t(q.y);
   if (b < a) std::swap(a, b);
@@ -291,12 +291,15 @@ void QImageCanvas::drawPolyline(const CanvasPoint* points, int count, bool close
   if (count <= 0) return;
   recordPen(toPixel(penColor()));
   reserveLines(size_t(count));
-  startMarks(count);
-  for (int i = 1; i <= count; ++i) {
-    if (i == count && !closed) break;
-    const CanvasPoint a = points[i - 1], b = points[i == count ? 0 : i];
-    if (!offSurface(a.x, a.y, b.x, b.y) && !marked(a, b)) putLine(a.x, a.y, b.x, b.y);
+  // Only closed outlines are checked: open ones come as runs of a longer walk over a body's
+  // faces, which seldom repeats a line, and then mostly in another run.
+  if (closed) startMarks(count);
+  for (int i = 1; i < count; ++i) {
+    const CanvasPoint a = points[i - 1], b = points[i];
+    if (!offSurface(a.x, a.y, b.x, b.y) && !(closed && marked(a, b))) putLine(a.x, a.y, b.x, b.y);
   }
+  const CanvasPoint a = points[count - 1], b = points[0];
+  if (closed && !offSurface(a.x, a.y, b.x, b.y) && !marked(a, b)) putLine(a.x, a.y, b.x, b.y);
 }
 
 void QImageCanvas::drawRectangle(int x1, int y1, int x2, int y2) {
