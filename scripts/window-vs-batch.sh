@@ -5,7 +5,9 @@
 # org.lumivor.Diagnostics.FrameStats, the pane sizes from a screenshot (the panes are the
 # largest areas of the theatre's background colour), and lmvbatch renders the same frames
 # through `render --source tester` at those sizes.
-# Usage: scripts/window-vs-batch.sh [SECONDS per take] [HEADS]
+# With SOURCE=shm, `lmvfeed shm` drives the first head through the shared block instead, as a
+# console would, for the window and lmvbatch alike.
+# Usage: [SOURCE=tester|shm] scripts/window-vs-batch.sh [SECONDS per take] [HEADS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${1:-20}
@@ -18,6 +20,17 @@ build/bench/frame_bench --save-heads "$heads" "$work/rig.ttr" >/dev/null 2>&1
 sed -e 's/^"Width"=.*/"Width"=dword:00000578/' -e 's/^"Height"=.*/"Height"=dword:000003c0/' \
     -e 's/^"Left"=.*/"Left"=dword:00000000/' -e 's/^"Top"=.*/"Top"=dword:00000000/' \
     "$bin/Theatres/demo-registry.reg" > "$work/registry.reg"
+source=${SOURCE:-tester}
+if [ "$source" = shm ]; then
+  sed -i 's/^"DMXSource"=.*/"DMXSource"=dword:00000008/' "$work/registry.reg"
+  export LMV_SHM_SUFFIX=.wvb$$
+  # Ten steps of the first head's first channels, 40 ms apart, round and round.
+  for k in $(seq 0 9); do
+    printf '1 %d\n2 %d\n3 %d\n4 %d\n' $((k * 25)) $((250 - k * 25)) $((k * 12)) $((k * 20)) \
+      > "$work/step$k.txt"
+  done
+  "$bin/lmvfeed" shm "$work"/step*.txt --interval 40 --repeat 1000000 >/dev/null 2>&1 &
+fi
 export LMV_REGISTRY=$work/registry.reg HOME=$work/home XDG_RUNTIME_DIR=$work/run
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
 display=:$((90 + RANDOM % 9))
@@ -71,10 +84,10 @@ found = sorted(((len(ys), k) for k, ys in runs.items() if len(ys) >= 150), rever
 for n, (s, width) in found[:4]: print(f"{width}x{n}")
 PY
 }
-echo "lmv (frames, mean us, p95 us, max us) and lmvbatch on $heads heads, $secs s a take:"
+echo "lmv (frames, mean us, p95 us, max us) and lmvbatch on $heads heads, $secs s a take, $source source:"
 size=$(panes "$work/shot0.png" | head -1)
 line=$(grep "^mode 0 " "$work/window.txt")
 echo "  run mode, one pane of $size: lmv ${line#mode 0 }"
 "$bin/lmvbatch" render "$work/rig.ttr" "$work/out.png" --panes 1 --size "$size" \
-  --source tester --frames $((secs * 1000 / 40)) --interval 40 2>&1 | grep "frames drawn" |
+  --source "$source" --frames $((secs * 1000 / 40)) --interval 40 2>&1 | grep "frames drawn" |
   sed 's/^/    /'

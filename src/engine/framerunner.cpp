@@ -69,6 +69,7 @@ FrameResult FrameRunner::tick(Theatre& t, DmxSimulator* dmx) {
 }
 
 void FrameRunner::draw(Theatre& t) {
+  const DrawingCores cores;
   // The canvases travel with the frame; no object looks them up during it.
   const PaneCanvases panes = PaneCanvases::first(canvases, t.paneCount);
   const int n = panes.count;

@@ -1,8 +1,12 @@
 #include "platform/panethreads.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <array>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -55,13 +59,33 @@ class Pool {
     const int helpers = clampThreads(threads) - 1;
     std::lock_guard<std::mutex> lock(mutex_);
     if (open_) return false;
-    while (int(workers_.size()) < helpers)
-      workers_.emplace_back([this, id = int(workers_.size())] { work(id); });
+    startWorkers(helpers);
     open_ = true;
     helpers_ = helpers;
     published_ = next_ = finished_ = 0;
     error_ = nullptr;
     return true;
+  }
+
+  // Each of the first `helpers` workers on a core of `allowed` other than `taken`; a worker
+  // already there is left alone.
+  void placeWorkers(const cpu_set_t& allowed, int taken, int helpers) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    startWorkers(helpers);
+    int cpu = -1;
+    for (int i = 0; i < helpers; ++i) {
+      do ++cpu;
+      while (cpu < CPU_SETSIZE && (cpu == taken || !CPU_ISSET(cpu, &allowed)));
+      if (cpu >= CPU_SETSIZE) return;
+      if (cores_[size_t(i)] == cpu) continue;
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(cpu, &one);
+      // Failing, the worker stays where the scheduler puts it, as without the placement.
+      cores_[size_t(i)] =
+          pthread_setaffinity_np(workers_[size_t(i)].native_handle(), sizeof one, &one) == 0 ? cpu
+                                                                                             : -1;
+    }
   }
 
   void push(const Task& t) {
@@ -106,6 +130,11 @@ class Pool {
     if (++finished_ == published_) done_.notify_one();
   }
 
+  void startWorkers(int helpers) {
+    while (int(workers_.size()) < helpers)
+      workers_.emplace_back([this, id = int(workers_.size())] { work(id); });
+  }
+
   void work(int id) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -120,6 +149,11 @@ class Pool {
   std::condition_variable done_;
   std::vector<std::thread> workers_;
   std::array<Task, kMaxTasks> tasks_;
+  std::array<int, kMaxThreads> cores_ = [] {
+    std::array<int, kMaxThreads> none;
+    none.fill(-1);
+    return none;
+  }();  // the core each worker is held to, -1 for none
   int helpers_ = 0;
   int published_ = 0;
   int next_ = 0;
@@ -217,6 +251,30 @@ void forEachOnDrawThreads(int count, void (*body)(void* context, int i), void* c
     pool().push(
         {runRange, &b, int(int64_t(count) * k / pieces), int(int64_t(count) * (k + 1) / pieces)});
   pool().finish();
+}
+
+DrawingCores::DrawingCores() {
+  static_assert(sizeof(cpu_set_t) <= sizeof saved_);
+  const int threads = threadSetting();
+  if (threads <= 1) return;
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < threads) return;
+  const int here = sched_getcpu();
+  if (here < 0 || here >= CPU_SETSIZE || !CPU_ISSET(here, &allowed)) return;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(here, &one);
+  if (sched_setaffinity(0, sizeof one, &one) != 0) return;
+  memcpy(saved_, &allowed, sizeof allowed);
+  pinned_ = true;
+  pool().placeWorkers(allowed, here, threads - 1);
+}
+
+DrawingCores::~DrawingCores() {
+  cpu_set_t allowed;
+  if (!pinned_) return;
+  memcpy(&allowed, saved_, sizeof allowed);
+  sched_setaffinity(0, sizeof allowed, &allowed);
 }
 
 void setDrawThreads(int n) {

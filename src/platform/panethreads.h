@@ -52,6 +52,24 @@ void forEachOnDrawThreads(int count, F& f) {
       count, [](void* c, int i) { (*static_cast<F*>(c))(i); }, &f);
 }
 
+// While it lives, the calling thread and each drawing thread it uses run on a core of their
+// own: the caller on the core it is on, each helper on another. A scheduler that packs
+// threads onto few cores (as some virtual machines do) otherwise queues a frame's threads
+// behind one another. Nothing changes with one thread, or with fewer allowed cores than
+// threads; the caller's cores are given back at the end. Made once a frame by the frame loop.
+class DrawingCores {
+ public:
+  DrawingCores();
+  ~DrawingCores();
+  DrawingCores(const DrawingCores&) = delete;
+  DrawingCores& operator=(const DrawingCores&) = delete;
+  bool pinned() const { return pinned_; }
+
+ private:
+  bool pinned_ = false;
+  alignas(8) unsigned char saved_[128];  // the caller's cores before: a cpu_set_t
+};
+
 // Threads used, the caller's included: 1 does everything on the calling thread. The start
 // value comes from LMV_DRAW_THREADS when set (1..16), else the number of cores, at most 4.
 // Values are clamped to 1..16. Call from the drawing thread only.

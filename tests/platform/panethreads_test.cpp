@@ -1,6 +1,7 @@
 #include "platform/panethreads.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -22,6 +23,7 @@ class CountingCanvas : public Canvas {
   std::atomic<bool> completed{false};  // for a caller waiting while another thread completes
   uint64_t picture = 0;
   std::thread::id completedOn;
+  cpu_set_t completedOnCores;  // the completing thread's allowed cores
   std::vector<int> pending;
 
  protected:
@@ -33,6 +35,7 @@ class CountingCanvas : public Canvas {
   void completeDrawing() override {
     ++completions;
     completedOn = std::this_thread::get_id();
+    sched_getaffinity(0, sizeof completedOnCores, &completedOnCores);
     for (int v : pending) picture = picture * 31 + uint64_t(v);
     pending.clear();
     completed.store(true);  // last: what it says is seen with it
@@ -141,6 +144,68 @@ TEST(PaneThreads, ForEachRunsEveryPieceOnceAndPassesOnAFailure) {
     forEachOnDrawThreads(40, count);
     EXPECT_EQ(after.load(), 40);
   }
+}
+
+cpu_set_t coresOfThisThread() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  sched_getaffinity(0, sizeof cores, &cores);
+  return cores;
+}
+
+// On a thread of its own, so that no other test sees the cores it sets.
+template <class F>
+void onOwnThread(F f) {
+  std::thread t(f);
+  t.join();
+}
+
+TEST(PaneThreads, AFrameKeepsItsThreadsOnCoresOfTheirOwn) {
+  ThreadSetting keep;
+  onOwnThread([] {
+    const cpu_set_t all = coresOfThisThread();
+    if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one core";
+    setDrawThreads(2);
+    {
+      const DrawingCores cores;
+      ASSERT_TRUE(cores.pinned());
+      const cpu_set_t mine = coresOfThisThread();
+      EXPECT_EQ(CPU_COUNT(&mine), 1);
+      EXPECT_TRUE(CPU_ISSET(sched_getcpu(), &mine));
+      // A canvas the pool completes while the caller waits: on the helper, on another core.
+      CountingCanvas canvas;
+      canvas.moveTo(0, 0);
+      canvas.lineTo(1, 1);
+      CanvasCompletion completion;
+      completion.add(&canvas);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!canvas.completed.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ASSERT_TRUE(canvas.completed.load());
+      completion.finish();
+      EXPECT_EQ(CPU_COUNT(&canvas.completedOnCores), 1);
+      cpu_set_t both;
+      CPU_AND(&both, &canvas.completedOnCores, &mine);
+      EXPECT_EQ(CPU_COUNT(&both), 0);
+    }
+    cpu_set_t after = coresOfThisThread();
+    EXPECT_TRUE(CPU_EQUAL(&after, &all));
+
+    // One thread, or fewer cores than threads: the scheduler's to place, as before.
+    setDrawThreads(1);
+    EXPECT_FALSE(DrawingCores().pinned());
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    setDrawThreads(2);
+    {
+      const DrawingCores cores;
+      EXPECT_FALSE(cores.pinned());
+      after = coresOfThisThread();
+      EXPECT_TRUE(CPU_EQUAL(&after, &one));
+    }
+  });
 }
 
 }  // namespace
