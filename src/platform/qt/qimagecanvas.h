@@ -4,8 +4,8 @@
 // without anti-aliasing) with QPainter; a text seen before is copied from its first drawing.
 // Drawing calls are recorded in order and turned into pixels when the canvas is completed
 // (Canvas::complete, which another thread may run; see platform/panethreads.h) or its image is
-// read. The recording keeps its capacity, so a steady frame allocates nothing. A surface of zero
-// width or height draws nothing.
+// read. The recording keeps its capacity, so a steady frame allocates nothing. A line that a fan
+// or a closed outline repeats is recorded once. A surface of zero width or height draws nothing.
 #include <QImage>
 #include <QPainter>
 #include <cstdint>
