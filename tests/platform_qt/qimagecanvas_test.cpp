@@ -32,6 +32,22 @@ std::string picture(const QImage& im) {
   return out;
 }
 
+// A black picture, and our line loop's view of it, for the pixels a test expects.
+QImage blackImage(int w, int h) {
+  QImage im(w, h, QImage::Format_RGB32);
+  im.fill(Qt::black);
+  return im;
+}
+
+PixelSurface surfaceOf(QImage& im) {
+  return {reinterpret_cast<uint32_t*>(im.bits()), im.bytesPerLine() / 4, im.width(), im.height()};
+}
+
+uint32_t pixelOf(int colour) {
+  return 0xFF000000u | uint32_t(redOf(colour)) << 16 | uint32_t(greenOf(colour)) << 8 |
+         uint32_t(blueOf(colour));
+}
+
 int countNotBlack(const QImage& im) {
   int n = 0;
   for (int y = 0; y < im.height(); ++y)
@@ -110,10 +126,8 @@ TEST(QImageCanvas, LaterLinesCoverEarlierOnesAcrossPenChanges) {
 TEST(QImageCanvas, RecordedLinesDrawAsGiven) {
   const int w = 64, h = 48;
   QImageCanvas c(w, h);
-  QImage want(w, h, QImage::Format_RGB32);
-  want.fill(Qt::black);
-  const PixelSurface surface{reinterpret_cast<uint32_t*>(want.bits()), want.bytesPerLine() / 4, w,
-                             h};
+  QImage want = blackImage(w, h);
+  const PixelSurface surface = surfaceOf(want);
   std::mt19937 rng(3);
   std::uniform_int_distribution<int> near(-10, 70), far(-100000, 100000), pick(0, 9);
   int x = 0, y = 0, fanX = 0, fanY = 0, pen = 0xFFFFFF;
@@ -133,8 +147,7 @@ TEST(QImageCanvas, RecordedLinesDrawAsGiven) {
     const int y1 = kind == 8 ? far(rng) : near(rng);
     c.moveTo(x0, y0);
     c.lineTo(x1, y1);
-    const uint32_t pixel = 0xFF000000u | uint32_t(redOf(pen)) << 16 | uint32_t(greenOf(pen)) << 8 |
-                           uint32_t(blueOf(pen));
+    const uint32_t pixel = pixelOf(pen);
     drawClippedLine(surface, x0, y0, x1, y1, pixel);
     x = x1;
     y = y1;
@@ -152,24 +165,20 @@ TEST(QImageCanvas, RecordedLinesDrawAsGiven) {
 TEST(QImageCanvas, FansAndOutlinesDrawAsTheirLinesDo) {
   const int w = 64, h = 48;
   QImageCanvas c(w, h);
-  QImage want(w, h, QImage::Format_RGB32);
-  want.fill(Qt::black);
-  const PixelSurface surface{reinterpret_cast<uint32_t*>(want.bits()), want.bytesPerLine() / 4, w,
-                             h};
+  QImage want = blackImage(w, h);
+  const PixelSurface surface = surfaceOf(want);
   std::mt19937 rng(5);
   // Few distinct points, so that ends repeat within a call and across calls.
   std::uniform_int_distribution<int> coord(-6, 69), count(1, 150), pick(0, 2), pool(0, 11);
   CanvasPoint points[12];
   for (CanvasPoint& p : points) p = {coord(rng), coord(rng)};
   // The pixels each line written once would count, drawn where they are not compared.
-  QImage other(w, h, QImage::Format_RGB32);
-  const PixelSurface scratch{reinterpret_cast<uint32_t*>(other.bits()), other.bytesPerLine() / 4, w,
-                             h};
+  QImage other = blackImage(w, h);
+  const PixelSurface scratch = surfaceOf(other);
   int64_t written = 0;
   for (int k = 0; k < 300; ++k) {
     const int pen = int(rng() & 0xFFFFFF);
-    const uint32_t pixel = 0xFF000000u | uint32_t(redOf(pen)) << 16 | uint32_t(greenOf(pen)) << 8 |
-                           uint32_t(blueOf(pen));
+    const uint32_t pixel = pixelOf(pen);
     c.setPenColor(pen);
     std::vector<CanvasPoint> run(size_t(count(rng)));
     for (CanvasPoint& p : run) p = points[pool(rng)];
