@@ -88,6 +88,14 @@ struct ThreadSetting {
   int before;
 };
 
+// Waits, without finishing, until the pool has completed a canvas handed to it.
+bool completedByThePool(const CountingCanvas& canvas) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!canvas.completed.load() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return canvas.completed.load();
+}
+
 TEST(PaneThreads, AHandedInCanvasIsCompletedWhileTheCallerGoesOn) {
   ThreadSetting keep;
   setDrawThreads(2);
@@ -97,10 +105,7 @@ TEST(PaneThreads, AHandedInCanvasIsCompletedWhileTheCallerGoesOn) {
   CanvasCompletion completion;
   completion.add(&first);
   // Nobody but the pool completes it while the caller draws the next pane.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!first.completed.load() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_TRUE(first.completed.load());
+  ASSERT_TRUE(completedByThePool(first));
   EXPECT_NE(first.completedOn, std::this_thread::get_id());
   second.moveTo(1, 1);
   second.lineTo(2, 2);
@@ -178,10 +183,7 @@ TEST(PaneThreads, AFrameKeepsItsThreadsOnCoresOfTheirOwn) {
       canvas.lineTo(1, 1);
       CanvasCompletion completion;
       completion.add(&canvas);
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (!canvas.completed.load() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      ASSERT_TRUE(canvas.completed.load());
+      ASSERT_TRUE(completedByThePool(canvas));
       completion.finish();
       EXPECT_EQ(CPU_COUNT(&canvas.completedOnCores), 1);
       cpu_set_t both;
