@@ -170,6 +170,7 @@ TEST(PaneThreads, AFrameKeepsItsThreadsOnCoresOfTheirOwn) {
   onOwnThread([] {
     const cpu_set_t all = coresOfThisThread();
     if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one core";
+    if (sched_setaffinity(0, sizeof all, &all) != 0) GTEST_SKIP() << "cores cannot be chosen here";
     setDrawThreads(2);
     {
       const DrawingCores cores;
