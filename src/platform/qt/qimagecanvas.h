@@ -89,8 +89,8 @@ class QImageCanvas : public Canvas {
   void putLine(int x1, int y1, int x2, int y2);
   bool offSurface(int x0, int y0, int x1, int y1) const;
   // True when the line was already marked since the last startMarks(): within one fan or
-  // outline, a line drawn again writes the same pixels in the same colour. A flat view of a
-  // round spot brings its points together in pairs, so half of a fan's lines may go.
+  // closed outline, a line drawn again writes the same pixels in the same colour. A flat view
+  // of a round spot brings its points together in pairs, so half of a fan's lines may go.
   void startMarks(int count);
   bool marked(CanvasPoint a, CanvasPoint b);
   // Every recorded command in order, as recorded.
